@@ -1,0 +1,53 @@
+# One static library per source folder: every .cpp in the folder belongs to it.
+function(velq_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# Test binaries of one folder, one per label, chosen by the file name:
+#   *_test.cpp -> unit, *_tools_test.cpp -> tools (real external programs),
+#   *_gui_test.cpp -> gui (Xvfb), *_web_test.cpp -> web (a real browser).
+function(velq_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  foreach(label unit tools gui web)
+    set(files "")
+    foreach(f ${all})
+      get_filename_component(n ${f} NAME)
+      if(n MATCHES "_(tools|gui|web)_test\\.cpp$")
+        set(kind ${CMAKE_MATCH_1})
+      else()
+        set(kind unit)
+      endif()
+      if(kind STREQUAL label)
+        list(APPEND files ${f})
+      endif()
+    endforeach()
+    if(files)
+      set(target ${folder}_${label}_tests)
+      add_executable(${target} ${files})
+      set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(${target}
+        PROPERTIES LABELS ${label}
+        DISCOVERY_TIMEOUT 60
+        EXTRA_ARGS --gtest_brief=1)
+    endif()
+  endforeach()
+endfunction()
+
+# Lay the program's data files beside the binary, so it runs from the build tree as installed.
+function(velq_copy_data from to)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${from} ${from}/*)
+  set(outputs "")
+  foreach(f ${files})
+    add_custom_command(OUTPUT ${to}/${f}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${from}/${f} ${to}/${f}
+      DEPENDS ${from}/${f})
+    list(APPEND outputs ${to}/${f})
+  endforeach()
+  add_custom_target(program_data ALL DEPENDS ${outputs})
+endfunction()

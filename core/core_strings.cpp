@@ -1,0 +1,6 @@
+#include "core/core_strings.h"
+
+CStringTable& CoreStrings() {
+    static CStringTable table;
+    return table;
+}

@@ -1,0 +1,86 @@
+#include "kzcommon/http_client.h"
+
+#include "kzcommon/diagnostics.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    auto* request = static_cast<HttpRequest*>(user);
+    size_t bytes = size * count;
+    if (request->body.size() + bytes > request->maxBytes) return 0;  // aborts the transfer
+    request->body.append(data, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+int httpInitReq(HttpRequest* request, const char* proxy) {
+    if (!request) return -1;
+    GlobalInit();
+    *request = HttpRequest();
+    if (proxy) request->proxy = proxy;
+    return 0;
+}
+
+int httpRequest(HttpRequest* request, const char* url) {
+    if (!request || !url || !*url) return -1;
+    request->body.clear();
+    request->length = 0;
+    request->statusCode = 0;
+    request->contentType.clear();
+    request->error.clear();
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        request->error = "cannot create a transfer";
+        return -1;
+    }
+    char errorText[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request->maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request->timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request->connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velquarion");
+    curl_easy_setopt(curl, CURLOPT_PROXY, request->proxy.c_str());
+
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    if (type) request->contentType = type;
+    curl_easy_cleanup(curl);
+
+    if (rc != CURLE_OK) {
+        request->error = *errorText ? errorText : curl_easy_strerror(rc);
+        request->body.clear();
+        Diagnose("http: %s: %s", url, request->error.c_str());
+        return -1;
+    }
+    request->statusCode = static_cast<int>(status);
+    request->length = request->body.size();
+    return 0;
+}
+
+void httpClean(HttpRequest* request) {
+    if (!request) return;
+    request->body.clear();
+    request->body.shrink_to_fit();
+    request->length = 0;
+}
