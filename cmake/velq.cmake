@@ -7,6 +7,8 @@ function(velq_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+set(VELQ_GUI_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/run_under_xvfb.sh)
+
 # Test binaries of one folder, one per label, chosen by the file name:
 #   *_test.cpp -> unit, *_tools_test.cpp -> tools (real external programs),
 #   *_gui_test.cpp -> gui (Xvfb), *_web_test.cpp -> web (a real browser).
@@ -31,6 +33,12 @@ function(velq_tests folder)
       add_executable(${target} ${files})
       set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+      if(label STREQUAL "gui")
+        # GUI tests (and their listing) run on a virtual display of their own.
+        set_target_properties(${target} PROPERTIES
+          CROSSCOMPILING_EMULATOR ${VELQ_GUI_TEST_LAUNCHER}
+          TEST_LAUNCHER ${VELQ_GUI_TEST_LAUNCHER})
+      endif()
       gtest_discover_tests(${target}
         PROPERTIES LABELS ${label}
         DISCOVERY_TIMEOUT 60

@@ -8,11 +8,12 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth curl python3 locales
+  xvfb xauth imagemagick curl python3 locales
   # libraries
   libpugixml-dev libcurl4-openssl-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
+  libwxgtk3.2-dev
   # tools the program drives
-  ffmpeg x264 lame mkvtoolnix
+  ffmpeg x264 lame mkvtoolnix xdg-utils
 )
 
 missing=()

@@ -1,0 +1,81 @@
+// The GUI's own resources: the prompt dialog and the program icon.
+#include "gui/resource_ids.h"
+#include "gui/resources.h"
+
+namespace {
+
+const char* const kProgramIconXpm[] = {
+/* columns rows colors chars-per-pixel */
+"32 32 7 1 ",
+"  c #1F5F9F",
+". c #4479AD",
+"X c #6690BB",
+"o c #F0F1F1",
+"O c #A1B9D2",
+"+ c None",
+"@ c #1F5F9F",
+/* pixels */
+"++++++++++++++++++++++++++++++++",
+"++++++@                  @++++++",
+"++++@                      @++++",
+"+++                          +++",
+"++@                          @++",
+"++                            ++",
+"+@                            @+",
+"+                              +",
+"+      oooooo       oooooo     +",
+"+      Xooooo.     .oooooX     +",
+"+       oooooO     Oooooo      +",
+"+       Oooooo     oooooO      +",
+"+       .oooooX   Xooooo.      +",
+"+        oooooO   Oooooo       +",
+"+        Xooooo.  oooooX       +",
+"+         oooooX Xooooo        +",
+"+         Oooooo oooooO        +",
+"+         .ooooo.ooooo.        +",
+"+          OooooXooooO         +",
+"+          .oooooooooX         +",
+"+           ooooooooo.         +",
+"+           OoooooooX          +",
+"+           .ooooooo.          +",
+"+            OoooooO           +",
+"+            .ooooo.           +",
+"+@            ooooo           @+",
+"++                            ++",
+"++@                          @++",
+"+++                          +++",
+"++++@                      @++++",
+"++++++@                  @++++++",
+"++++++++++++++++++++++++++++++++"
+};
+
+constexpr ControlTemplate kPromptControls[] = {
+    {.kind = ControlKind::PushButton, .id = IdOk, .text = "OK", .x = 76, .y = 74, .width = 43, .height = 13,
+     .style = CtlDefault},
+    {.kind = ControlKind::PushButton, .id = IdCancel, .text = "Cancel", .x = 131, .y = 74, .width = 43, .height = 13},
+    {.kind = ControlKind::Static, .id = PromptText, .x = 33, .y = 7, .width = 207, .height = 50, .style = CtlNoPrefix},
+    {.kind = ControlKind::CheckBox, .id = PromptPersistCheck, .x = 37, .y = 58, .width = 195, .height = 13},
+    {.kind = ControlKind::Icon, .x = 6, .y = 6, .width = 18, .height = 18, .image = IconProgram},
+    {.kind = ControlKind::PushButton, .id = PromptErrorLink, .text = "Click here for more info", .x = 17, .y = 46,
+     .width = 211, .height = 12, .style = CtlFlat | CtlHidden},
+};
+
+constexpr DialogTemplate kDialogs[] = {
+    {.id = DialogPrompt,
+     .style = StylePopup | StyleCaption | StyleSysMenu | StyleModalFrame | StyleSystemModal | StyleForeground,
+     .width = 246,
+     .height = 95,
+     .pointSize = 9,
+     .controls = kPromptControls},
+};
+
+const ImageResource kImages[] = {
+    {.id = IconProgram, .xpm = kProgramIconXpm},
+};
+
+}  // namespace
+
+void AddGuiResources(CResourceModule& module) {
+    module.AddDialogs(kDialogs);
+    module.AddImages(kImages);
+}

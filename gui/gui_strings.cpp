@@ -1,0 +1,6 @@
+#include "gui/gui_strings.h"
+
+CStringTable& GuiStrings() {
+    static CStringTable table;
+    return table;
+}

@@ -1,0 +1,18 @@
+// Numeric ids of the program's resources: dialog templates, their controls,
+// menus, accelerator tables and images. They are the ids the program's windows
+// were designed with; other subsystems and the translations rely on them.
+#pragma once
+
+enum ResourceId : int {
+    // images
+    IconProgram = 106,
+    // dialog templates
+    DialogPrompt = 293,
+};
+
+// Controls of the prompt dialog.
+enum PromptControlId : int {
+    PromptPersistCheck = 1243,
+    PromptText = 1244,
+    PromptErrorLink = 1245,
+};

@@ -1,0 +1,44 @@
+#include "gui/web_links.h"
+
+#include "kzcommon/diagnostics.h"
+
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_siteBase = "https://www.velquarion.invalid/";
+
+bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+}  // namespace
+
+std::string GetSiteBase() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_siteBase;
+}
+
+void SetSiteBase(const std::string& base) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_siteBase = base.empty() || base.back() == '/' ? base : base + '/';
+}
+
+std::string ErrorCodePageUrl(int code) {
+    char query[48];
+    std::snprintf(query, sizeof query, "errcode.html?code=%03d", code);
+    return GetSiteBase() + query;
+}
+
+int OpenInBrowser(const std::string& url) {
+    if (!IsWebAddress(url)) {
+        Diagnose("gui: not a web address, not opened: %s", url.c_str());
+        return -1;
+    }
+    // An argument vector, never a shell: the address cannot become a command.
+    wxString address = wxString::FromUTF8(url.c_str());
+    const wchar_t* argv[] = {L"xdg-open", address.wc_str(), nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC) > 0 ? 0 : -1;
+}

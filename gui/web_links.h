@@ -1,0 +1,15 @@
+// Addresses on the maker's web site and opening them in the desktop's browser.
+#pragma once
+
+#include <string>
+
+// The base address of the maker's web site, ending in '/': a built-in default
+// until the feed names another.
+std::string GetSiteBase();
+void SetSiteBase(const std::string& base);
+
+// The page that explains a task error code.
+std::string ErrorCodePageUrl(int code);
+// Opens a web address in the default browser (xdg-open); only http and https
+// addresses are opened. 0 when the opener was started.
+int OpenInBrowser(const std::string& url);

@@ -1,0 +1,86 @@
+// What the GUI tests share: the toolkit started once per test program on the
+// virtual display, waits that let the toolkit and the call queue run, actions
+// queued for later (to act inside a modal loop), and the real "kzgui" strings.
+#pragma once
+
+#include "gui/gui_app.h"
+#include "gui/gui_calls.h"
+#include "gui/gui_strings.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace gui_test {
+
+// A toolkit assertion is a failed test.
+inline void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                         const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_str() << " in " << func.utf8_str() << " (" << file.utf8_str()
+                  << ":" << line << "): " << msg.utf8_str();
+}
+
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "gui_tests";
+        static char* argv[] = {name, nullptr};
+        ASSERT_EQ(0, StartGuiToolkit(argc, argv)) << "no display";
+        wxSetAssertHandler(FailOnAssert);
+        ASSERT_EQ(0, GuiStrings().Load(VELQ_DATA_DIR "/lang.xml", "kzgui", 0));
+    }
+    void TearDown() override { StopGuiToolkit(); }
+};
+
+inline const bool kToolkitRegistered = (::testing::AddGlobalTestEnvironment(new ToolkitEnvironment), true);
+
+// Lets the toolkit handle its events (drawing, timers, deferred deletions) and
+// runs queued calls until done() or the time-out; true when done.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        DrainGuiQueue();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+inline void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+// Actions queued to the GUI thread after a delay, from a helper thread; they
+// run in whatever loop the GUI thread is in then, modal loops included.
+class Later {
+public:
+    ~Later() {
+        for (std::thread& t : threads_) t.join();
+    }
+    void Run(int delayMs, GuiCall call) {
+        threads_.emplace_back([delayMs, call = std::move(call)]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            PostToGui(std::move(call));
+        });
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+// The top-level windows that are still on their way out or shown.
+inline size_t TopLevelCount() {
+    wxTheApp->ProcessIdle();
+    return wxTopLevelWindows.GetCount();
+}
+
+}  // namespace gui_test

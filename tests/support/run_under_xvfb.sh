@@ -1,0 +1,10 @@
+#!/bin/bash
+# Runs a GUI test program on a virtual X display of its own, so GUI tests pass
+# on machines without a display. GTK's own libraries leave memory behind at
+# exit that is not ours; LeakSanitizer is told to ignore those libraries only.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan_gtk.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# No accessibility bus and no desktop portal on the virtual display.
+export NO_AT_BRIDGE=1 GTK_A11Y=none GDK_BACKEND=x11
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
