@@ -46,12 +46,7 @@ void ApplyControlColors(CWindow& object, bool dialog) {
 }
 
 long FrameStyle(uint32_t style, uint32_t exStyle, bool owned) {
-    long made = 0;
-    if ((style & StyleCaption) == StyleCaption) made |= wxCAPTION;
-    if (style & StyleSysMenu) made |= wxSYSTEM_MENU | wxCLOSE_BOX;
-    if (style & StyleThickFrame) made |= wxRESIZE_BORDER;
-    if (style & StyleMinimizeBox) made |= wxMINIMIZE_BOX;
-    if (style & StyleMaximizeBox) made |= wxMAXIMIZE_BOX;
+    long made = TopLevelStyle(style & ~StyleSystemModal);
     if (!(made & wxCAPTION)) made |= wxBORDER_NONE;
     if (exStyle & ExStyleTopMost) made |= wxSTAY_ON_TOP;
     if (exStyle & ExStyleToolWindow) made |= wxFRAME_TOOL_WINDOW;

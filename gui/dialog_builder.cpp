@@ -17,8 +17,6 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
-namespace {
-
 long TopLevelStyle(uint32_t style) {
     long made = 0;
     if ((style & StyleCaption) == StyleCaption) made |= wxCAPTION;
@@ -29,6 +27,8 @@ long TopLevelStyle(uint32_t style) {
     if (style & StyleSystemModal) made |= wxSTAY_ON_TOP;
     return made;
 }
+
+namespace {
 
 wxString Text(const char* text) { return wxString::FromUTF8(text ? text : ""); }
 

@@ -8,5 +8,7 @@
 // The window, without its events bound; null when a page has no parent.
 WindowHandle BuildDialogWindow(const DialogTemplate& dialog, const CResourceModule& module, WindowHandle parent,
                                bool modal);
+// The toolkit style of a top-level window with these WindowStyle bits.
+long TopLevelStyle(uint32_t style);
 // The window that holds a window's controls: a frame's client panel, else the window itself.
 WindowHandle ClientWindowOf(WindowHandle window);

@@ -143,6 +143,10 @@ void DeliverPlacement(WindowRoute& route) {
     Deliver(route, MsgWindowPosChanged, 0, reinterpret_cast<intptr_t>(&pos));
 }
 
+void StopTimers(WindowRoute& route) {
+    for (auto& [id, timer] : route.timers) timer->Stop();
+}
+
 // Unbinds the window's object and forgets the route; the window is being deleted.
 void EndRoute(WindowHandle window) {
     if (CWindow* object = TheMatchTable().Find(window)) {
@@ -355,7 +359,7 @@ void DestroyWindowLater(WindowHandle window) {
     if (WindowRoute* route = FindRoute(window)) {
         if (route->destroying) return;
         route->destroying = true;
-        route->timers.clear();
+        StopTimers(*route);
     }
     window->Hide();
     // Top-level windows are deleted by the toolkit when it is idle.
@@ -380,7 +384,12 @@ bool SetWindowTimer(WindowHandle window, uintptr_t id, int periodMs) {
 
 bool KillWindowTimer(WindowHandle window, uintptr_t id) {
     WindowRoute* route = FindRoute(window);
-    return route && route->timers.erase(id) > 0;
+    if (!route) return false;
+    auto it = route->timers.find(id);
+    if (it == route->timers.end() || !it->second->IsRunning()) return false;
+    // Stopped, not deleted: a timer is often killed from its own handler. It goes with the window.
+    it->second->Stop();
+    return true;
 }
 
 void SetWindowMenu(WindowHandle window, std::unique_ptr<Menu> menu) {

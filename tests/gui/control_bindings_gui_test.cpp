@@ -15,7 +15,6 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
-#include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
@@ -149,13 +148,7 @@ protected:
     }
 
     void Click(int id) {
-        WindowHandle control = page.GetItem(id);
-        ASSERT_TRUE(PumpUntil([control] { return control->IsShownOnScreen(); }));
-        PumpFor(100);
-        wxRect r = control->GetScreenRect();
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(wxPoint(r.x + 8, r.y + r.height / 2));
-        mouse.MouseClick();
+        gui_test::RealClick(page.GetItem(id));
         ASSERT_TRUE(PumpUntil([this] { return !page.hooks.empty(); }, 3000)) << "no click reached control " << id;
     }
 
@@ -168,13 +161,7 @@ protected:
         page.GetItem(id)->ProcessWindowEvent(e);
     }
 
-    void Scroll(const wxEventTypeTag<wxScrollEvent>& type, int position) {
-        auto* slider = Control<wxSlider>(kGainTrack);
-        slider->SetValue(position);
-        wxScrollEvent e(type, kGainTrack, position, wxHORIZONTAL);
-        e.SetEventObject(slider);
-        slider->ProcessWindowEvent(e);
-    }
+    void Scroll(wxEventType type, int position) { gui_test::SendScroll(Control<wxSlider>(kGainTrack), type, position); }
 
     CResourceModule module;
     BoundPage page;

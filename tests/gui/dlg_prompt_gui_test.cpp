@@ -38,13 +38,6 @@ public:
 
 void Press(CWindow& prompt, int id) { SendWindowMessage(prompt.hwnd, MsgCommand, MakeWParam(id, CodeClicked), 0); }
 
-void RealClick(WindowHandle control) {
-    wxRect r = control->GetScreenRect();
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(wxPoint(r.x + 8, r.y + r.height / 2));
-    mouse.MouseClick();
-}
-
 // The current task of these tests: none, or one with this error code.
 std::atomic<int> g_taskError{-1};
 bool TestTaskError(int32_t* code) {
@@ -133,10 +126,9 @@ TEST_F(PromptTest, EscapeAndTheCloseBoxAnswerZero) {
                 prompt.hwnd->Close();
                 return;
             }
-            wxKeyEvent key(wxEVT_CHAR_HOOK);
-            key.m_keyCode = WXK_ESCAPE;
-            key.SetEventObject(prompt.GetItem(IdOk));
-            prompt.GetItem(IdOk)->ProcessWindowEvent(key);
+            prompt.GetItem(IdOk)->SetFocus();
+            gui_test::PumpFor(50);
+            wxUIActionSimulator().Char(WXK_ESCAPE);
         });
         EXPECT_EQ(0, prompt.Show()) << (escape ? "Escape" : "close box");
     }
@@ -151,7 +143,7 @@ TEST_F(PromptTest, TheRememberBoxRecordsItsStateWithoutClosing) {
         WindowHandle box = prompt.GetItem(PromptPersistCheck);
         EXPECT_TRUE(box->IsShown());
         EXPECT_EQ("Remember my choice", prompt.GetItemText(PromptPersistCheck));
-        RealClick(box);
+        gui_test::RealClick(box);
     });
     later.Run(900, [&] {
         EXPECT_NE(nullptr, prompt.hwnd) << "still open";

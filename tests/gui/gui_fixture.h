@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/debug.h>
+#include <wx/slider.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <functional>
@@ -76,6 +78,25 @@ public:
 private:
     std::vector<std::thread> threads_;
 };
+
+// A real mouse click through the X server, near the control's left edge
+// (where a check box or radio button has its box), once it is on the screen.
+inline void RealClick(wxWindow* control) {
+    ASSERT_TRUE(PumpUntil([control] { return control->IsShownOnScreen(); }));
+    PumpFor(100);
+    wxRect r = control->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(wxPoint(r.x + 8, r.y + r.height / 2));
+    mouse.MouseClick();
+}
+
+// What a track bar sends while it is dragged (THUMBTRACK) and when it is let go (CHANGED).
+inline void SendScroll(wxSlider* slider, wxEventType type, int position) {
+    slider->SetValue(position);
+    wxScrollEvent e(type, slider->GetId(), position, wxHORIZONTAL);
+    e.SetEventObject(slider);
+    slider->ProcessWindowEvent(e);
+}
 
 // The top-level windows that are still on their way out or shown.
 inline size_t TopLevelCount() {

@@ -13,9 +13,9 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +24,8 @@ namespace {
 
 using gui_test::PumpFor;
 using gui_test::PumpUntil;
+using gui_test::RealClick;
+using gui_test::SendScroll;
 using gui_test::TopLevelCount;
 
 enum : int {
@@ -128,11 +130,6 @@ T* Control(CWindow& window, int id) {
     return dynamic_cast<T*>(window.GetItem(id));
 }
 
-void ShownOnScreen(WindowHandle window) {
-    ASSERT_TRUE(PumpUntil([window] { return window->IsShownOnScreen(); }));
-    PumpFor(100);
-}
-
 class WindowFrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,21 +172,9 @@ TEST_F(WindowFrameworkTest, ToolkitEventsReachTheirHandlers) {
          {"OnEditChange 1102 768"}},
         {"typing into a combo box", [&] { Control<wxComboBox>(dialog, kCombo)->SetValue("x"); },
          {"OnEditChange 1103 6"}},
-        {"track bar dragged",
-         [&] {
-             auto* slider = Control<wxSlider>(dialog, kSlider);
-             wxScrollEvent e(wxEVT_SCROLL_THUMBTRACK, kSlider, 40, wxHORIZONTAL);
-             e.SetEventObject(slider);
-             slider->ProcessWindowEvent(e);
-         },
+        {"track bar dragged", [&] { SendScroll(Control<wxSlider>(dialog, kSlider), wxEVT_SCROLL_THUMBTRACK, 40); },
          {"OnScroll 1104 5"}},
-        {"track bar released",
-         [&] {
-             auto* slider = Control<wxSlider>(dialog, kSlider);
-             wxScrollEvent e(wxEVT_SCROLL_CHANGED, kSlider, 40, wxHORIZONTAL);
-             e.SetEventObject(slider);
-             slider->ProcessWindowEvent(e);
-         },
+        {"track bar released", [&] { SendScroll(Control<wxSlider>(dialog, kSlider), wxEVT_SCROLL_CHANGED, 40); },
          {"OnScroll 1104 8"}},
         {"accelerator key",
          [&] {
@@ -208,12 +193,8 @@ TEST_F(WindowFrameworkTest, ToolkitEventsReachTheirHandlers) {
 }
 
 TEST_F(WindowFrameworkTest, ARealClickReachesOnClickedAndAHandledClickStopsThere) {
-    ShownOnScreen(dialog.hwnd);
-    WindowHandle button = dialog.GetItem(kButton);
-    wxUIActionSimulator mouse;
     auto click = [&] {
-        mouse.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(5, 5));
-        mouse.MouseClick();
+        RealClick(dialog.GetItem(kButton));
         return PumpUntil([&] { return !dialog.calls.empty(); }, 3000);
     };
     ASSERT_TRUE(click());
@@ -352,6 +333,13 @@ TEST_F(WindowFrameworkTest, ControlHelpers) {
     EXPECT_EQ(90, after.y);
     EXPECT_EQ(before.width, after.width);
     EXPECT_EQ(150, after.height);
+
+    wxRect area = wxDisplay(0u).GetClientArea();
+    dialog.CenterInWorkArea(400, 300);
+    EXPECT_EQ(wxRect((area.width - 400) / 2, (area.height - 300) / 2, 400, 300), dialog.hwnd->GetRect());
+    dialog.CenterInWorkArea(0, area.height + 10);  // as tall as the work area: at the top
+    EXPECT_EQ(0, dialog.hwnd->GetRect().y);
+    EXPECT_EQ(400, dialog.hwnd->GetRect().width);
 
     EXPECT_FALSE(dialog.AddToolTip(0, "tip"));
     EXPECT_FALSE(dialog.AddToolTip(kButton, nullptr));
