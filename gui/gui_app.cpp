@@ -6,6 +6,9 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +37,13 @@ bool g_started = false;
 
 int StartGuiToolkit(int& argc, char** argv) {
     if (g_started) return 0;
+    // Without a display the toolkit would try to show its complaint in a window.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        Diagnose("gui: no display (DISPLAY is not set)");
+        return -1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new CGuiApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
         wxEntryCleanup();

@@ -15,6 +15,8 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -34,7 +36,11 @@ public:
         static int argc = 1;
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
-        ASSERT_EQ(0, StartGuiToolkit(argc, argv)) << "no display";
+        if (StartGuiToolkit(argc, argv) != 0) {
+            // A failure here would only skip the tests; without a display they must fail.
+            std::fprintf(stderr, "gui tests: the toolkit cannot start (no display)\n");
+            std::exit(1);
+        }
         wxSetAssertHandler(FailOnAssert);
         ASSERT_EQ(0, GuiStrings().Load(VELQ_DATA_DIR "/lang.xml", "kzgui", 0));
     }
@@ -65,8 +71,10 @@ inline void PumpFor(int ms) {
 // run in whatever loop the GUI thread is in then, modal loops included.
 class Later {
 public:
+    // Runs what is still queued, so no action outlives the objects it uses.
     ~Later() {
         for (std::thread& t : threads_) t.join();
+        DrainGuiQueue();
     }
     void Run(int delayMs, GuiCall call) {
         threads_.emplace_back([delayMs, call = std::move(call)]() mutable {

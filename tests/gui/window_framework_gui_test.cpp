@@ -17,7 +17,9 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -260,7 +262,7 @@ TEST(ModalDialog, RunsOnTheGuiThreadWhenAWorkerAsks) {
     Recorder modal;
     gui_test::Later later;
     later.Run(300, [&] { SendWindowMessage(modal.hwnd, MsgClose, 0, 7); });
-    intptr_t result = 0;
+    std::atomic<intptr_t> result{0};
     std::thread worker([&] { result = modal.DoModal(&TestModule(), kModalDialog, nullptr); });
     EXPECT_TRUE(PumpUntil([&] { return result != 0; }));
     worker.join();
