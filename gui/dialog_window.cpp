@@ -2,7 +2,6 @@
 
 #include "core/pref_access.h"
 #include "gui/control_access.h"
-#include "gui/dialog_builder.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
 #include "gui/popup_menu.h"

@@ -11,8 +11,6 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/scrolbar.h>
-#include <wx/slider.h>
 #include <wx/timer.h>
 #include <wx/tglbtn.h>
 #include <wx/weakref.h>
@@ -107,32 +105,42 @@ void UpdateTip(WindowRoute& route, const wxPoint& at) {
     else route.window->SetToolTip(route.tipRects[found].text);
 }
 
-void BindCommand(WindowRoute* route, const wxEventTypeTag<wxCommandEvent>& type, uint16_t code) {
-    route->window->Bind(type, [route, code](wxCommandEvent& e) {
+// Binds a handler that runs while the window has its route; once the route is
+// gone the toolkit handles the event alone.
+template <typename Event, typename Handler>
+void OnEvent(WindowHandle window, const wxEventTypeTag<Event>& type, Handler handler) {
+    window->Bind(type, [window, handler](Event& e) {
+        if (WindowRoute* route = FindRoute(window)) handler(*route, e);
+        else e.Skip();
+    });
+}
+
+void BindCommand(WindowHandle window, const wxEventTypeTag<wxCommandEvent>& type, uint16_t code) {
+    OnEvent(window, type, [code](WindowRoute& route, wxCommandEvent& e) {
         auto* control = dynamic_cast<wxWindow*>(e.GetEventObject());
-        if (control == route->window || !control || control->IsTopLevel()) control = nullptr;
+        if (control == route.window || !control || control->IsTopLevel()) control = nullptr;
         // The command belongs to this window alone: it is not passed on to the parent.
-        Deliver(*route, MsgCommand, MakeWParam(static_cast<uint32_t>(e.GetId()), code),
+        Deliver(route, MsgCommand, MakeWParam(static_cast<uint32_t>(e.GetId()), code),
                 reinterpret_cast<intptr_t>(control));
     });
 }
 
-void BindScroll(WindowRoute* route, const wxEventTypeTag<wxScrollEvent>& type, uint16_t code) {
-    route->window->Bind(type, [route, code](wxScrollEvent& e) {
+void BindScroll(WindowHandle window, const wxEventTypeTag<wxScrollEvent>& type, uint16_t code) {
+    OnEvent(window, type, [code](WindowRoute& route, wxScrollEvent& e) {
         auto* control = dynamic_cast<wxWindow*>(e.GetEventObject());
         uint32_t message = e.GetOrientation() == wxVERTICAL ? MsgVScroll : MsgHScroll;
-        Deliver(*route, message, MakeWParam(code, static_cast<uint32_t>(e.GetPosition())),
+        Deliver(route, message, MakeWParam(code, static_cast<uint32_t>(e.GetPosition())),
                 reinterpret_cast<intptr_t>(control));
     });
 }
 
-void BindMouse(WindowRoute* route, const wxEventTypeTag<wxMouseEvent>& type, uint32_t message) {
-    route->window->Bind(type, [route, message](wxMouseEvent& e) {
+void BindMouse(WindowHandle window, const wxEventTypeTag<wxMouseEvent>& type, uint32_t message) {
+    OnEvent(window, type, [message](WindowRoute& route, wxMouseEvent& e) {
         wxPoint at = e.GetPosition();
-        if (message == MsgMouseMove) UpdateTip(*route, at);
+        if (message == MsgMouseMove) UpdateTip(route, at);
         uintptr_t keys = MouseKeysOf(e);
         intptr_t place = message == MsgMouseLeave ? 0 : MakeLParam(at.x, at.y);
-        if (Deliver(*route, message, message == MsgMouseLeave ? 0 : keys, place)) e.Skip();
+        if (Deliver(route, message, message == MsgMouseLeave ? 0 : keys, place)) e.Skip();
     });
 }
 
@@ -156,46 +164,45 @@ void EndRoute(WindowHandle window) {
     Routes().erase(window);
 }
 
-void BindEvents(WindowRoute* route) {
-    WindowHandle w = route->window;
-    BindCommand(route, wxEVT_BUTTON, CodeClicked);
-    BindCommand(route, wxEVT_CHECKBOX, CodeClicked);
-    BindCommand(route, wxEVT_RADIOBUTTON, CodeClicked);
-    BindCommand(route, wxEVT_TOGGLEBUTTON, CodeClicked);
-    BindCommand(route, wxEVT_MENU, CodeClicked);
-    BindCommand(route, wxEVT_CHOICE, CodeSelChange);
-    BindCommand(route, wxEVT_COMBOBOX, CodeSelChange);
-    BindCommand(route, wxEVT_LISTBOX, CodeSelChange);
-    BindCommand(route, wxEVT_LISTBOX_DCLICK, CodeListDblClk);
-    BindCommand(route, wxEVT_COMBOBOX_DROPDOWN, CodeComboDropDown);
-    BindCommand(route, wxEVT_COMBOBOX_CLOSEUP, CodeComboCloseUp);
-    w->Bind(wxEVT_TEXT, [route](wxCommandEvent& e) {
+void BindEvents(WindowHandle w) {
+    BindCommand(w, wxEVT_BUTTON, CodeClicked);
+    BindCommand(w, wxEVT_CHECKBOX, CodeClicked);
+    BindCommand(w, wxEVT_RADIOBUTTON, CodeClicked);
+    BindCommand(w, wxEVT_TOGGLEBUTTON, CodeClicked);
+    BindCommand(w, wxEVT_MENU, CodeClicked);
+    BindCommand(w, wxEVT_CHOICE, CodeSelChange);
+    BindCommand(w, wxEVT_COMBOBOX, CodeSelChange);
+    BindCommand(w, wxEVT_LISTBOX, CodeSelChange);
+    BindCommand(w, wxEVT_LISTBOX_DCLICK, CodeListDblClk);
+    BindCommand(w, wxEVT_COMBOBOX_DROPDOWN, CodeComboDropDown);
+    BindCommand(w, wxEVT_COMBOBOX_CLOSEUP, CodeComboCloseUp);
+    OnEvent(w, wxEVT_TEXT, [](WindowRoute& route, wxCommandEvent& e) {
         auto* control = dynamic_cast<wxWindow*>(e.GetEventObject());
         uint16_t code = ClassifyControl(control) == ControlClass::ComboEditable ? CodeComboEditUpdate : CodeEditChange;
-        Deliver(*route, MsgCommand, MakeWParam(static_cast<uint32_t>(e.GetId()), code),
+        Deliver(route, MsgCommand, MakeWParam(static_cast<uint32_t>(e.GetId()), code),
                 reinterpret_cast<intptr_t>(control));
     });
 
-    BindScroll(route, wxEVT_SCROLL_TOP, ScrollTop);
-    BindScroll(route, wxEVT_SCROLL_BOTTOM, ScrollBottom);
-    BindScroll(route, wxEVT_SCROLL_LINEUP, ScrollLineUp);
-    BindScroll(route, wxEVT_SCROLL_LINEDOWN, ScrollLineDown);
-    BindScroll(route, wxEVT_SCROLL_PAGEUP, ScrollPageUp);
-    BindScroll(route, wxEVT_SCROLL_PAGEDOWN, ScrollPageDown);
-    BindScroll(route, wxEVT_SCROLL_THUMBTRACK, ScrollThumbTrack);
-    BindScroll(route, wxEVT_SCROLL_THUMBRELEASE, ScrollThumbPosition);
-    BindScroll(route, wxEVT_SCROLL_CHANGED, ScrollEnd);
+    BindScroll(w, wxEVT_SCROLL_TOP, ScrollTop);
+    BindScroll(w, wxEVT_SCROLL_BOTTOM, ScrollBottom);
+    BindScroll(w, wxEVT_SCROLL_LINEUP, ScrollLineUp);
+    BindScroll(w, wxEVT_SCROLL_LINEDOWN, ScrollLineDown);
+    BindScroll(w, wxEVT_SCROLL_PAGEUP, ScrollPageUp);
+    BindScroll(w, wxEVT_SCROLL_PAGEDOWN, ScrollPageDown);
+    BindScroll(w, wxEVT_SCROLL_THUMBTRACK, ScrollThumbTrack);
+    BindScroll(w, wxEVT_SCROLL_THUMBRELEASE, ScrollThumbPosition);
+    BindScroll(w, wxEVT_SCROLL_CHANGED, ScrollEnd);
 
-    BindMouse(route, wxEVT_MOTION, MsgMouseMove);
-    BindMouse(route, wxEVT_LEAVE_WINDOW, MsgMouseLeave);
-    BindMouse(route, wxEVT_LEFT_DOWN, MsgLButtonDown);
-    BindMouse(route, wxEVT_LEFT_UP, MsgLButtonUp);
-    BindMouse(route, wxEVT_RIGHT_DOWN, MsgRButtonDown);
-    BindMouse(route, wxEVT_RIGHT_UP, MsgRButtonUp);
+    BindMouse(w, wxEVT_MOTION, MsgMouseMove);
+    BindMouse(w, wxEVT_LEAVE_WINDOW, MsgMouseLeave);
+    BindMouse(w, wxEVT_LEFT_DOWN, MsgLButtonDown);
+    BindMouse(w, wxEVT_LEFT_UP, MsgLButtonUp);
+    BindMouse(w, wxEVT_RIGHT_DOWN, MsgRButtonDown);
+    BindMouse(w, wxEVT_RIGHT_UP, MsgRButtonUp);
 
-    w->Bind(wxEVT_CLOSE_WINDOW, [route](wxCloseEvent& e) {
-        WindowHandle window = route->window;
-        if (Deliver(*route, MsgClose, 0, 0)) {
+    OnEvent(w, wxEVT_CLOSE_WINDOW, [](WindowRoute& route, wxCloseEvent& e) {
+        WindowHandle window = route.window;
+        if (Deliver(route, MsgClose, 0, 0)) {
             e.Skip();
             return;
         }
@@ -206,69 +213,69 @@ void BindEvents(WindowRoute* route) {
             else DestroyWindowLater(window);
         }
     });
-    w->Bind(wxEVT_SHOW, [route](wxShowEvent& e) {
-        Deliver(*route, MsgShowWindow, e.IsShown() ? 1 : 0, 0);
+    OnEvent(w, wxEVT_SHOW, [](WindowRoute& route, wxShowEvent& e) {
+        Deliver(route, MsgShowWindow, e.IsShown() ? 1 : 0, 0);
         e.Skip();
     });
-    w->Bind(wxEVT_SIZE, [route](wxSizeEvent& e) {
-        DeliverPlacement(*route);
-        wxSize client = route->window->GetClientSize();
-        Deliver(*route, MsgSize, 0, MakeLParam(client.x, client.y));
+    OnEvent(w, wxEVT_SIZE, [](WindowRoute& route, wxSizeEvent& e) {
+        DeliverPlacement(route);
+        wxSize client = route.window->GetClientSize();
+        Deliver(route, MsgSize, 0, MakeLParam(client.x, client.y));
         e.Skip();
     });
-    w->Bind(wxEVT_MOVE, [route](wxMoveEvent& e) {
-        DeliverPlacement(*route);
-        wxPoint at = route->window->GetPosition();
-        Deliver(*route, MsgMove, 0, MakeLParam(at.x, at.y));
+    OnEvent(w, wxEVT_MOVE, [](WindowRoute& route, wxMoveEvent& e) {
+        DeliverPlacement(route);
+        wxPoint at = route.window->GetPosition();
+        Deliver(route, MsgMove, 0, MakeLParam(at.x, at.y));
         e.Skip();
     });
-    w->Bind(wxEVT_PAINT, [route](wxPaintEvent& e) {
-        if (Deliver(*route, MsgPaint, 0, 0)) e.Skip();
+    OnEvent(w, wxEVT_PAINT, [](WindowRoute& route, wxPaintEvent& e) {
+        if (Deliver(route, MsgPaint, 0, 0)) e.Skip();
     });
-    w->Bind(wxEVT_ERASE_BACKGROUND, [route](wxEraseEvent& e) {
-        if (Deliver(*route, MsgEraseBkgnd, reinterpret_cast<uintptr_t>(e.GetDC()), 0)) e.Skip();
+    OnEvent(w, wxEVT_ERASE_BACKGROUND, [](WindowRoute& route, wxEraseEvent& e) {
+        if (Deliver(route, MsgEraseBkgnd, reinterpret_cast<uintptr_t>(e.GetDC()), 0)) e.Skip();
     });
-    w->Bind(wxEVT_KEY_UP, [route](wxKeyEvent& e) {
-        if (Deliver(*route, MsgKeyUp, static_cast<uintptr_t>(VirtualKeyOf(e.GetKeyCode())), 0)) e.Skip();
+    OnEvent(w, wxEVT_KEY_UP, [](WindowRoute& route, wxKeyEvent& e) {
+        if (Deliver(route, MsgKeyUp, static_cast<uintptr_t>(VirtualKeyOf(e.GetKeyCode())), 0)) e.Skip();
     });
-    w->Bind(wxEVT_TIMER, [route](wxTimerEvent& e) {
-        Deliver(*route, MsgTimer, static_cast<uintptr_t>(e.GetId()), 0);
+    OnEvent(w, wxEVT_TIMER, [](WindowRoute& route, wxTimerEvent& e) {
+        Deliver(route, MsgTimer, static_cast<uintptr_t>(e.GetId()), 0);
     });
     if (w->IsTopLevel()) {
-        w->Bind(wxEVT_ACTIVATE, [route](wxActivateEvent& e) {
-            if (e.GetActive()) Deliver(*route, MsgSetFocus, 0, 0);
+        OnEvent(w, wxEVT_ACTIVATE, [](WindowRoute& route, wxActivateEvent& e) {
+            if (e.GetActive()) Deliver(route, MsgSetFocus, 0, 0);
             e.Skip();
         });
-        w->Bind(wxEVT_CHAR_HOOK, [route](wxKeyEvent& e) {
+        OnEvent(w, wxEVT_CHAR_HOOK, [](WindowRoute& route, wxKeyEvent& e) {
             int modifiers = (e.RawControlDown() ? AccelControl : 0) | (e.ShiftDown() ? AccelShift : 0) |
                             (e.AltDown() ? AccelAlt : 0);
-            if (int command = TranslateAccelerator(route->accelerators, modifiers, e.GetKeyCode())) {
-                Deliver(*route, MsgCommand, MakeWParam(static_cast<uint32_t>(command), CodeSelChange), 0);
+            if (int command = TranslateAccelerator(route.accelerators, modifiers, e.GetKeyCode())) {
+                Deliver(route, MsgCommand, MakeWParam(static_cast<uint32_t>(command), CodeSelChange), 0);
                 return;
             }
             // Escape in a dialog is its Cancel command, whether or not a Cancel button shows.
-            if (route->kind == RouteKind::Dialog && e.GetKeyCode() == WXK_ESCAPE && !modifiers) {
-                Deliver(*route, MsgCommand, MakeWParam(IdCancel, CodeClicked), 0);
+            if (route.kind == RouteKind::Dialog && e.GetKeyCode() == WXK_ESCAPE && !modifiers) {
+                Deliver(route, MsgCommand, MakeWParam(IdCancel, CodeClicked), 0);
                 return;
             }
             e.Skip();
         });
     } else {
-        w->Bind(wxEVT_SET_FOCUS, [route](wxFocusEvent& e) {
-            Deliver(*route, MsgSetFocus, 0, 0);
+        OnEvent(w, wxEVT_SET_FOCUS, [](WindowRoute& route, wxFocusEvent& e) {
+            Deliver(route, MsgSetFocus, 0, 0);
             e.Skip();
         });
     }
-    w->Bind(wxEVT_MENU_OPEN, [route](wxMenuEvent& e) {
-        if (route->menuDepth++ == 0) Deliver(*route, MsgEnterMenuLoop, 0, 0);
+    OnEvent(w, wxEVT_MENU_OPEN, [](WindowRoute& route, wxMenuEvent& e) {
+        if (route.menuDepth++ == 0) Deliver(route, MsgEnterMenuLoop, 0, 0);
         e.Skip();
     });
-    w->Bind(wxEVT_MENU_CLOSE, [route](wxMenuEvent& e) {
-        if (route->menuDepth > 0 && --route->menuDepth == 0) Deliver(*route, MsgExitMenuLoop, 0, 0);
+    OnEvent(w, wxEVT_MENU_CLOSE, [](WindowRoute& route, wxMenuEvent& e) {
+        if (route.menuDepth > 0 && --route.menuDepth == 0) Deliver(route, MsgExitMenuLoop, 0, 0);
         e.Skip();
     });
-    w->Bind(wxEVT_DESTROY, [route](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == route->window) EndRoute(route->window);
+    OnEvent(w, wxEVT_DESTROY, [](WindowRoute& route, wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == route.window) EndRoute(route.window);
         e.Skip();
     });
 }
@@ -281,9 +288,8 @@ void AttachRoute(WindowHandle window, WindowProcFn proc, RouteKind kind, bool mo
     route->proc = proc;
     route->kind = kind;
     route->modal = modal;
-    WindowRoute* raw = route.get();
     Routes()[window] = std::move(route);
-    BindEvents(raw);
+    BindEvents(window);
 }
 
 bool HasRoute(WindowHandle window) { return FindRoute(window) != nullptr; }
