@@ -42,7 +42,7 @@ public:
             std::exit(1);
         }
         wxSetAssertHandler(FailOnAssert);
-        ASSERT_EQ(0, GuiStrings().Load(VELQ_DATA_DIR "/lang.xml", "kzgui", 0));
+        ASSERT_EQ(0, GuiStrings().Load(VELQ_SOURCE_DIR "/data/lang.xml", "kzgui", 0));
     }
     void TearDown() override { StopGuiToolkit(); }
 };
