@@ -1,8 +1,9 @@
-// velquarion: the program's entry. For now it loads the core's language table
-// and reports through the logger on the console.
+// velquarion: the program's entry. For now it loads the preference files and
+// the core's language table and reports through the logger on the console.
 #include "core/core_strings.h"
 #include "core/host_event.h"
 #include "core/logger.h"
+#include "core/prefs.h"
 #include "kzcommon/file_utils.h"
 
 #include <cstdio>
@@ -25,6 +26,13 @@ int main(int argc, char** argv) {
     }
     SetHostCallback(ConsoleEvents);
     RouteDiagnosticsToLog();
+    std::string definitions = GetAppPath() + "kzcore.xml";
+    if (LoadCoreDefinitions(false, definitions.c_str(), 0, "VelquarionPrefs") != 0) {
+        std::fprintf(stderr, "Error initializing preference tree.\n");
+        return 3;
+    }
+    LoadPresetFile("kzcore64.xml", nullptr, false);
+    LoadPresetFile("defaults.xml", nullptr, false);
     std::string lang = GetAppPath() + "lang.xml";
     if (CoreStrings().Load(lang.c_str(), "kzcore", 0) != 0) {
         std::fprintf(stderr, "Language data cannot be loaded.\n");

@@ -30,6 +30,24 @@ protected:
 };
 Prefs* DefinitionFile::prefs = nullptr;
 
+int CountNodes(const PrefNode& node) {
+    int n = 0;
+    for (const auto& child : node.children) n += 1 + CountNodes(*child);
+    return n;
+}
+
+// An invalid type or a stray element would silently hide the rest of its level.
+TEST_F(DefinitionFile, EveryDefinedNodeLoads) {
+    std::ifstream in(kData + "kzcore.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    int elements = 0;
+    for (size_t at = s.find("<node "); at != std::string::npos; at = s.find("<node ", at + 1)) ++elements;
+    EXPECT_GT(elements, 700);
+    EXPECT_EQ(elements, CountNodes(prefs->root()));
+}
+
 TEST_F(DefinitionFile, ValueFilesApplyCleanly) {
     for (const char* file : {"kzcore64.xml", "defaults.xml"}) {
         std::string path = kData + file;
@@ -38,6 +56,44 @@ TEST_F(DefinitionFile, ValueFilesApplyCleanly) {
     }
     // Every key of the revert keep list exists.
     for (const char* const* k = kRevertKeepList; *k; ++k) EXPECT_NE(nullptr, prefs->Lookup(*k)) << *k;
+}
+
+// Keys whose type, items or default the program's own parts rely on exactly.
+TEST_F(DefinitionFile, KeysTheCodeReliesOn) {
+    struct Case {
+        const char* key;
+        PrefType type;
+        int items;              // -1: not checked
+        const char* valueText;  // null: not checked
+    } cases[] = {
+        {"overall.task.mode", PrefType::Enum, 6, "Transcode"},
+        {"overall.container.muxer", PrefType::Enum, 8, nullptr},
+        {"overall.streaming.bindIP", PrefType::Enum, 3, nullptr},
+        {"overall.task.tempdir", PrefType::Dir, -1, nullptr},
+        {"overall.generic.fileTypes", PrefType::String, -1, nullptr},
+        {"videoenc.x264.path", PrefType::File, -1, "x264"},
+        {"videosrc.mencoder.path", PrefType::File, -1, "mencoder"},
+        {"audioenc.lame.path", PrefType::File, -1, "lame"},
+        {"muxer.matroska.path", PrefType::File, -1, "mkvmerge"},
+        {"audiosrc.winamp.dir", PrefType::Dir, -1, ""},
+        {"videofilter.crop.mode", PrefType::Enum, -1, "Disabled"},
+        {"audiofilter.volume.normalization", PrefType::Enum, -1, "Disabled"},
+    };
+    for (const Case& c : cases) {
+        const PrefNode* node = prefs->Lookup(c.key);
+        ASSERT_NE(nullptr, node) << c.key;
+        EXPECT_EQ(c.type, node->type) << c.key;
+        if (c.items >= 0) {
+            EXPECT_EQ(static_cast<size_t>(c.items), node->items.size()) << c.key;
+        }
+        if (c.valueText) {
+            EXPECT_EQ(c.valueText, prefs->GetValueString(c.key)) << c.key;
+        }
+    }
+    // The audio encoder types the core numbers 0 to 22, ending with PCM.
+    EXPECT_STREQ("LAME", prefs->GetEnumText("overall.audio.encoder", 0));
+    EXPECT_STREQ("Windows Media Audio", prefs->GetEnumText("overall.audio.encoder", 7));
+    EXPECT_STREQ("PCM", prefs->GetEnumText("overall.audio.encoder", 22));
 }
 
 // Every "area.key..." literal in the program's sources names a defined key.
