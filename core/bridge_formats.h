@@ -26,5 +26,14 @@ constexpr int kMurandelNoOutput = 0;
 // The duration in milliseconds: the whole clip, or the headers alone (a probe).
 constexpr int kMurandelWholeClip = -1;
 constexpr int kMurandelHeadersOnly = 0;
-// Its video output opens with a VideoHeader, its audio output with a 44-byte
-// WavHeader of open-ended size, tagged integer PCM or, for float samples, float.
+// Its audio output opens with a 44-byte WavHeader of open-ended size, tagged
+// integer PCM or, for float samples, float; its video output with this header:
+// the count 40, then the whole record.
+struct VideoHeader {
+    int32_t size = sizeof(VideoHeader);
+    VideoFormat format;
+};
+static_assert(sizeof(VideoHeader) == 40);
+
+// -1 unless the count is 40 and the whole record follows; 0 on success.
+int ReadVideoHeader(const ByteReader& read, VideoFormat& format);

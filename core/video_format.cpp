@@ -7,11 +7,3 @@ int ReadSourceVideoHeader(const ByteReader& read, VideoFormat& format) {
     if (count < 0 || count > static_cast<int32_t>(sizeof(VideoFormat))) return -1;
     return ReadFully(read, &format, count) == count ? 0 : -1;
 }
-
-int ReadVideoHeader(const ByteReader& read, VideoFormat& format) {
-    format = VideoFormat{};
-    int32_t count = 0;
-    if (ReadFully(read, &count, sizeof count) != sizeof count) return -1;
-    if (count != static_cast<int32_t>(sizeof(VideoHeader))) return -1;
-    return ReadFully(read, &format, sizeof format) == sizeof format ? 0 : -1;
-}

@@ -1,4 +1,4 @@
-// The 36-byte record that describes a raw video stream, and the headers with
+// The 36-byte record that describes a raw video stream, and the header with
 // which sources announce it on their pipes. The records are the wire format
 // itself: nine little-endian int32 on a little-endian machine.
 #pragma once
@@ -25,16 +25,7 @@ struct VideoFormat {
 static_assert(sizeof(VideoFormat) == 36);
 static_assert(offsetof(VideoFormat, frameCount) == 32);
 
-// murandel's video header: the count 40, then the whole record.
-struct VideoHeader {
-    int32_t size = sizeof(VideoHeader);
-    VideoFormat format;
-};
-static_assert(sizeof(VideoHeader) == 40);
-
 // A source's raw protocol: a 32-bit count n, then the first n bytes of the
 // record; the fields not sent stay 0. -1 when a count above 36 (or below 0)
 // arrives or fewer bytes than announced; 0 on success.
 int ReadSourceVideoHeader(const ByteReader& read, VideoFormat& format);
-// murandel's header: -1 unless the count is 40 and the whole record follows.
-int ReadVideoHeader(const ByteReader& read, VideoFormat& format);
