@@ -24,7 +24,7 @@ template <typename Ready>
 bool WaitUntilReady(AutoResetEvent& event, int timeoutMs, int sliceMs, Ready ready) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!ready()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return ready();
         event.Wait(static_cast<int>(left.count() < sliceMs ? left.count() : sliceMs));
     }
