@@ -1,9 +1,8 @@
 #include "core/audio_ring.h"
 
 namespace {
-// Further tracks and a waiting end mark look again this often.
+// Further tracks come without an event of their own and are looked at this often.
 constexpr int kTrackPollMs = 10;
-constexpr int kEndMarkPollMs = 50;
 }  // namespace
 
 AudioRing::AudioRing(Task* task, RingAllocator allocate) : task(task), allocate_(std::move(allocate)) {}
@@ -71,13 +70,7 @@ void AudioRing::PublishRow() {
 
 bool AudioRing::WriteEndMark(int timeoutMs) {
     if (!HasChunk(0, writeIndex)) return false;
-    bool isFree = WaitUntilReady(chunkFreed, timeoutMs, kEndMarkPollMs,
-                                 [this] { return LengthAt(0, writeIndex) == 0 || encoderDone; });
-    if (!isFree || LengthAt(0, writeIndex) != 0) return false;
-    lengths[0][writeIndex].store(kEndMark, std::memory_order_release);
-    endOfStream = true;
-    chunkReady.Set();
-    return true;
+    return PlaceEndMark(lengths[0][writeIndex], chunkFreed, chunkReady, encoderDone, endOfStream, timeoutMs);
 }
 
 bool AudioRing::WaitChunkReady(int track, int timeoutMs) {

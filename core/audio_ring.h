@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/auto_reset_event.h"
-#include "core/ring_memory.h"
+#include "core/ring_support.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +18,7 @@ public:
     static constexpr int kTracks = 2;
     static constexpr int kRows = 128;
     static constexpr int kChunkBytes = 32768;
-    static constexpr int32_t kEndMark = -1;
+    static constexpr int32_t kEndMark = kRingEndMark;
 
     explicit AudioRing(Task* task, RingAllocator allocate = nullptr);
     AudioRing(const AudioRing&) = delete;

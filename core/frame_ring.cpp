@@ -2,11 +2,6 @@
 
 #include "core/color_space.h"
 
-namespace {
-// How often a waiting end mark looks whether the consumer has ended.
-constexpr int kEndMarkPollMs = 50;
-}
-
 FrameRing::FrameRing(Task* task, uint64_t cacheBytes, RingAllocator allocate)
     : task(task), cacheBytes(cacheBytes), allocate_(std::move(allocate)) {}
 
@@ -64,13 +59,7 @@ void FrameRing::PublishFrame() {
 
 bool FrameRing::WriteEndMark(int timeoutMs) {
     if (!HasSlot(writeIndex)) return false;
-    bool isFree = WaitUntilReady(slotFreed, timeoutMs, kEndMarkPollMs,
-                                 [this] { return StateAt(writeIndex) == kFree || encoderDone; });
-    if (!isFree || StateAt(writeIndex) != kFree) return false;
-    states[writeIndex].store(kEndMark, std::memory_order_release);
-    endOfStream = true;
-    frameReady.Set();
-    return true;
+    return PlaceEndMark(states[writeIndex], slotFreed, frameReady, encoderDone, endOfStream, timeoutMs);
 }
 
 bool FrameRing::WaitFrameReady(int timeoutMs) {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/auto_reset_event.h"
-#include "core/ring_memory.h"
+#include "core/ring_support.h"
 
 #include <array>
 #include <atomic>
@@ -20,7 +20,7 @@ public:
     // Slot states.
     static constexpr int32_t kFree = 0;
     static constexpr int32_t kFull = 1;
-    static constexpr int32_t kEndMark = -1;
+    static constexpr int32_t kEndMark = kRingEndMark;
 
     FrameRing(Task* task, uint64_t cacheBytes, RingAllocator allocate = nullptr);
     FrameRing(const FrameRing&) = delete;

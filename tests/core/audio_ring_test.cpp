@@ -1,6 +1,6 @@
 #include "core/audio_ring.h"
 
-#include "tests/core/counting_allocator.h"
+#include "tests/core/ring_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,6 @@
 #include <vector>
 
 namespace {
-
-int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 void ExpectNoChunks(AudioRing& ring) {
     for (int t = 0; t < AudioRing::kTracks; ++t)
@@ -139,11 +135,7 @@ TEST(AudioRing, EndMarkNeverOverwritesAFullChunk) {
     EXPECT_EQ(1000, ring.lengths[0][0]) << "the full chunk keeps its samples";
     EXPECT_FALSE(ring.endOfStream);
 
-    ring.encoderDone = true;
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ring.WriteEndMark(60000)) << "nobody is left to read it";
-    EXPECT_LT(MillisecondsSince(start), 30000);
-    ring.encoderDone = false;
+    ExpectEndMarkGivesUpForAnEndedConsumer(ring);
 
     ASSERT_TRUE(ring.WaitChunkReady(0, 0));
     EXPECT_EQ(1000, ring.ChunkLength(0));

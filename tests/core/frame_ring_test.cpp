@@ -1,7 +1,7 @@
 #include "core/frame_ring.h"
 
 #include "core/color_space.h"
-#include "tests/core/counting_allocator.h"
+#include "tests/core/ring_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,6 @@
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
-
-int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 TEST(FrameRing, SlotCountFollowsTheCache) {
     struct Case {
@@ -198,11 +194,7 @@ TEST(FrameRing, EndMarkNeverOverwritesAFullSlot) {
     EXPECT_EQ('a', ring.slots[ring.writeIndex].get()[0]);
     EXPECT_FALSE(ring.endOfStream);
 
-    ring.encoderDone = true;
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ring.WriteEndMark(60000)) << "nobody is left to read it";
-    EXPECT_LT(MillisecondsSince(start), 30000);
-    ring.encoderDone = false;
+    ExpectEndMarkGivesUpForAnEndedConsumer(ring);
 
     // A consumer that takes the first frame makes room for the mark behind the second.
     ASSERT_TRUE(ring.WaitFrameReady(0));
