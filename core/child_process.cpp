@@ -1,5 +1,6 @@
 #include "core/child_process.h"
 
+#include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
 #include "platform/process_control.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -23,15 +23,10 @@ constexpr size_t kPendingLimit = 1 << 20;
 // Wait gives the lock back to a reader this often.
 constexpr int kDrainSliceMs = 50;
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Poll time left until a deadline (-1 = none).
 int TimeLeft(int64_t deadline) {
     if (deadline < 0) return -1;
-    int64_t left = deadline - NowMs();
+    int64_t left = deadline - GetTime();
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
@@ -176,7 +171,7 @@ int CChildProcess::ReadAll(int timeoutMs) {
         if (!(flags_ & GrowableOutput)) return -1;
         SetBufferSize(256);
     }
-    const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    const int64_t deadline = timeoutMs < 0 ? -1 : GetTime() + timeoutMs;
     int length = 0;
     while (true) {
         if (length >= outputSize_ - 1) {
@@ -195,7 +190,7 @@ int CChildProcess::ReadAll(int timeoutMs) {
 }
 
 int CChildProcess::Write(const void* data, int count) {
-    if (stdin_ < 0 || !data) return -1;
+    if (stdin_ < 0 || !data || count < 0) return -1;
     size_t length = count > 0 ? static_cast<size_t>(count) : std::strlen(static_cast<const char*>(data));
     if (length == 0) return 0;
     return WriteFd(stdin_, data, length) < 0 ? -1 : static_cast<int>(length);
@@ -203,7 +198,7 @@ int CChildProcess::Write(const void* data, int count) {
 
 int CChildProcess::Wait(int milliseconds) {
     if (milliseconds < 0 || !process_.started()) return -1;
-    const int64_t deadline = NowMs() + milliseconds;
+    const int64_t deadline = GetTime() + milliseconds;
     bool stdoutOpen = StdoutCarriesStderr();
     while (process_.Running()) {
         int left = TimeLeft(deadline);
