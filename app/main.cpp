@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/prefs.h"
 #include "kzcommon/file_utils.h"
+#include "platform/pipe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ int32_t ConsoleEvents(int32_t event, intptr_t first, intptr_t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreBrokenPipeSignal();
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Velquarion\n");
         return 0;
