@@ -83,8 +83,10 @@ int InitEngine(EngineHost* host, const char* definitionFile) {
     // Before the web server, whose requests can start tasks.
     host->jobMutex = std::make_unique<std::timed_mutex>();
     if (GetPrefInt("overall.httpd.enabled")) {
-        if (StartHttpServer() != 0) SendHostEvent(HostEvent::ErrorMessage, HostArg(CoreStrings().GetString("httpd_error")));
-        else LoadWebExtensions(*host);
+        if (StartHttpServer() != 0)
+            SendHostEvent(HostEvent::ErrorMessage, HostArg(CoreStrings().GetString("httpd_error")));
+        else
+            LoadWebExtensions(*host);
     }
     Logger logger;
     logger.LogMessage("inited");
@@ -143,7 +145,8 @@ int ScanPlugins(EngineHost* host) {
     const SourceHooks& sources = GetSourceHooks();
     if (sources.openDiscAccess) sources.openDiscAccess();
     if (sources.loadWinampPlugins)
-        sources.loadWinampPlugins(GetPrefString("audiosrc.winamp.dir"), GetPrefString("audiosrc.winamp.disabledInPlugins"),
+        sources.loadWinampPlugins(GetPrefString("audiosrc.winamp.dir"),
+                                  GetPrefString("audiosrc.winamp.disabledInPlugins"),
                                   GetPrefString("audiosrc.winamp.enabledDspPlugins"), host->mainWindow);
     host->cpu.Query();
     if (host->processorCount == 0) host->processorCount = host->cpu.logicalCount;

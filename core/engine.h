@@ -7,9 +7,9 @@ struct EngineHost;
 
 enum EngineStartResult {
     EngineStarted = 0,
-    EngineMuxerFailed = 2,         // a multiplexer object cannot be created
-    EngineDefinitionsFailed = 3,   // the definition file given cannot be loaded
-    EngineLanguageFailed = 4,      // the language data cannot be loaded
+    EngineMuxerFailed = 2,        // a multiplexer object cannot be created
+    EngineDefinitionsFailed = 3,  // the definition file given cannot be loaded
+    EngineLanguageFailed = 4,     // the language data cannot be loaded
 };
 
 // Keeps the host, opens the log, resets the engine state, loads the

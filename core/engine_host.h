@@ -26,12 +26,12 @@ enum class TaskMode : int32_t {
 // The figures of one queue run, cleared when a run starts. The web server
 // reports them as "beat", "remainTime", "elapsedTime", ...
 struct RunStats {
-    int64_t startTime = 0;       // ms of GetTime
-    int32_t taskElapsed = 0;     // ms of the current task ("elapsedTime")
-    int32_t remainingTime = 0;   // s ("remainTime")
+    int64_t startTime = 0;      // ms of GetTime
+    int32_t taskElapsed = 0;    // ms of the current task ("elapsedTime")
+    int32_t remainingTime = 0;  // s ("remainTime")
     int32_t decodedMB = 0;
     uint32_t encodedKB = 0;
-    int32_t throughput = 0;      // KB/s
+    int32_t throughput = 0;  // KB/s
     int32_t processedFiles = 0;
     int32_t outputFiles = 0;
     int32_t skippedFiles = 0;

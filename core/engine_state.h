@@ -23,7 +23,7 @@ struct EngineState {
     std::string lastError;     // why InitEngine failed
     // Precedes the first task. Its stream descriptions are the defaults where no task is given.
     Task queueHead;
-    int32_t taskCount = 0;  // slots in use
+    int32_t taskCount = 0;                       // slots in use
     std::atomic<Task*> currentRunTask{nullptr};  // the task the first queue worker runs
     std::array<Task, kTaskSlots> tasks;
     std::mutex scanMutex;  // serialises ScanTask

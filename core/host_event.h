@@ -21,8 +21,8 @@ enum class HostEvent : int32_t {
     RefreshRequest = 14,  // 1 a job started, 2 preferences changed
     QueueChanged = 15,
     ExpertViewText = 16,
-    TaskStarted = 17,   // the Task and its queue index
-    TaskFinished = 18,  // the Task and its queue index
+    TaskStarted = 17,       // the Task and its queue index
+    TaskFinished = 18,      // the Task and its queue index
     QueueRunStarting = 19,  // answer 2 cancels the run
     QueueRunFinished = 20,
     TextCommand = 21,

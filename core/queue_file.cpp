@@ -10,12 +10,24 @@
 namespace {
 
 const XmlField<Task> kMainFields[] = {
-    {"file", &Task::source},      {"flags", &Task::flags},       {"state", &Task::state},
-    {"destfile", &Task::destFile}, {"alias", &Task::alias},      {"subtitle", &Task::subtitle},
-    {"audiofile", &Task::audioFile}, {"group", &Task::group},    {"preset", &Task::preset},
-    {"size", &Task::size},        {"duration", &Task::duration}, {"begin", &Task::begin},
-    {"end", &Task::end},          {"discroot", &Task::discRoot}, {"track", &Task::track},
-    {"chapter", &Task::chapter},  {"vid", &Task::vid},           {"aid", &Task::aid},
+    {"file", &Task::source},
+    {"flags", &Task::flags},
+    {"state", &Task::state},
+    {"destfile", &Task::destFile},
+    {"alias", &Task::alias},
+    {"subtitle", &Task::subtitle},
+    {"audiofile", &Task::audioFile},
+    {"group", &Task::group},
+    {"preset", &Task::preset},
+    {"size", &Task::size},
+    {"duration", &Task::duration},
+    {"begin", &Task::begin},
+    {"end", &Task::end},
+    {"discroot", &Task::discRoot},
+    {"track", &Task::track},
+    {"chapter", &Task::chapter},
+    {"vid", &Task::vid},
+    {"aid", &Task::aid},
 };
 
 const XmlField<Task> kContainerFields[] = {
@@ -33,22 +45,28 @@ const XmlField<AudioStreamInfo> kAudioFields[] = {
 };
 
 const XmlField<VideoStreamInfo> kVideoFields[] = {
-    {"id", &VideoStreamInfo::id},         {"format", &VideoStreamInfo::format},
-    {"codec", &VideoStreamInfo::codec},   {"bitrate", &VideoStreamInfo::bitrate},
-    {"width", &VideoStreamInfo::width},   {"height", &VideoStreamInfo::height},
-    {"fps_num", &VideoStreamInfo::fpsNum}, {"fps_den", &VideoStreamInfo::fpsDen},
-    {"dar_num", &VideoStreamInfo::darNum}, {"dar_den", &VideoStreamInfo::darDen},
-    {"scan_mode", &VideoStreamInfo::scanMode}, {"flags", &VideoStreamInfo::flags},
+    {"id", &VideoStreamInfo::id},
+    {"format", &VideoStreamInfo::format},
+    {"codec", &VideoStreamInfo::codec},
+    {"bitrate", &VideoStreamInfo::bitrate},
+    {"width", &VideoStreamInfo::width},
+    {"height", &VideoStreamInfo::height},
+    {"fps_num", &VideoStreamInfo::fpsNum},
+    {"fps_den", &VideoStreamInfo::fpsDen},
+    {"dar_num", &VideoStreamInfo::darNum},
+    {"dar_den", &VideoStreamInfo::darDen},
+    {"scan_mode", &VideoStreamInfo::scanMode},
+    {"flags", &VideoStreamInfo::flags},
 };
 
 const XmlField<Task> kTagFields[] = {
-    {"title", &Task::title}, {"artist", &Task::artist},     {"album", &Task::album},    {"year", &Task::year},
-    {"track", &Task::trackNumber}, {"genre", &Task::genre}, {"comment", &Task::comment},
+    {"title", &Task::title},       {"artist", &Task::artist}, {"album", &Task::album},     {"year", &Task::year},
+    {"track", &Task::trackNumber}, {"genre", &Task::genre},   {"comment", &Task::comment},
 };
 
 const XmlField<Task> kTargetFields[] = {
-    {"size", &Task::targetSize},     {"ratio", &Task::targetRatio},    {"split", &Task::split},
-    {"width", &Task::targetWidth},   {"height", &Task::targetHeight},  {"fps_num", &Task::fpsNum},
+    {"size", &Task::targetSize},   {"ratio", &Task::targetRatio},   {"split", &Task::split},
+    {"width", &Task::targetWidth}, {"height", &Task::targetHeight}, {"fps_num", &Task::fpsNum},
     {"fps_den", &Task::fpsDen},
 };
 
@@ -64,8 +82,7 @@ bool HasTarget(const Task& task) {
 
 // Writes a record's table into a new child element and returns to the parent.
 template <class Record>
-void WriteSection(const char* name, const Record& record, std::type_identity_t<std::span<const XmlField<Record>>> table,
-                  CXML& document) {
+void WriteSection(const char* name, const Record& record, XmlFieldTable<Record> table, CXML& document) {
     document.addChild(name);
     WriteXmlFields(record, table, document);
     document.goParent();

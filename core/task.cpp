@@ -1,7 +1,7 @@
 #include "core/task.h"
 
 const char* TaskStateName(TaskState state) {
-    static const char* const kNames[] = {"Ready",    "Done",     "Skipped",  "Encoding",  "Paused",
+    static const char* const kNames[] = {"Ready",     "Done",     "Skipped",  "Encoding",  "Paused",
                                          "Splitting", "Stopping", "Skipping", "Finishing", "Error"};
     int index = static_cast<int>(state);
     return index >= 0 && index < 10 ? kNames[index] : "";

@@ -28,17 +28,17 @@ enum class TaskState : int32_t {
 const char* TaskStateName(TaskState state);
 
 enum TaskFlags : uint32_t {
-    TaskVisited = 0x1,         // taken in the current queue run
-    TaskHasStreams = 0x2,      // stream information is present
+    TaskVisited = 0x1,     // taken in the current queue run
+    TaskHasStreams = 0x2,  // stream information is present
     TaskHasTags = 0x4,
-    TaskUsesAudioFile = 0x8,   // the extra audio file is used
-    TaskFixedDest = 0x80,      // the destination was set by the user or a playlist
-    TaskOwnGeometry = 0x100,   // a crop or scale geometry was set for this task
+    TaskUsesAudioFile = 0x8,  // the extra audio file is used
+    TaskFixedDest = 0x80,     // the destination was set by the user or a playlist
+    TaskOwnGeometry = 0x100,  // a crop or scale geometry was set for this task
     TaskAudioOnlyJob = 0x200,
-    TaskOwnVideoId = 0x400,    // the task's video stream id replaces "overall.decoding.vid"
-    TaskOwnAudioId = 0x800,    // the task's audio stream id replaces "overall.decoding.aid"
-    TaskSkip = 0x1000,         // skip when the queue runs
-    TaskInUse = 0x80000000u,   // the table slot is taken
+    TaskOwnVideoId = 0x400,   // the task's video stream id replaces "overall.decoding.vid"
+    TaskOwnAudioId = 0x800,   // the task's audio stream id replaces "overall.decoding.aid"
+    TaskSkip = 0x1000,        // skip when the queue runs
+    TaskInUse = 0x80000000u,  // the table slot is taken
 };
 
 enum class TaskError : int32_t {
@@ -62,7 +62,7 @@ struct AudioStreamInfo {
     int32_t id = 0;
     int32_t duration = 0;  // ms
     OwnedText codec;
-    int32_t bitrate = 0;  // bit/s
+    int32_t bitrate = 0;      // bit/s
     int32_t bitrateMode = 0;  // 1 constant, 2 variable
     int32_t sampleRate = 0;
     int32_t channels = 0;
@@ -149,8 +149,8 @@ struct Task {
     int32_t bitrate = 0;   // overall, bit/s
     OwnedText container;   // container format reported by the probes
     OwnedText discRoot;
-    int32_t begin = 0;  // ms; 0 from the start
-    int32_t end = 0;    // ms; 0 to the end
+    int32_t begin = 0;      // ms; 0 from the start
+    int32_t end = 0;        // ms; 0 to the end
     uint16_t overhead = 0;  // the container's share of the bitrate, 1/100 %
     uint16_t track = 0;     // disc title or track
     uint16_t chapter = 0;

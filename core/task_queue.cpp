@@ -85,8 +85,9 @@ Task* AllocTask(const char* sourcePath) {
         }
     }
     if (!task) {
-        std::string text = std::string("Unable to allocate memory for the new task.\n\nPlease report this problem to ") +
-                           kSupportAddress + ".";
+        std::string text =
+            std::string("Unable to allocate memory for the new task.\n\nPlease report this problem to ") +
+            kSupportAddress + ".";
         SendHostEvent(HostEvent::ErrorMessage, HostArg(text.c_str()), HostArg("Velquarion"));
     }
     return task;

@@ -23,8 +23,12 @@ struct XmlField {
         field;
 };
 
+// A table of fields; the record's type is taken from the record argument.
 template <class Record>
-void WriteXmlFields(const Record& record, std::type_identity_t<std::span<const XmlField<Record>>> table, CXML& document) {
+using XmlFieldTable = std::type_identity_t<std::span<const XmlField<Record>>>;
+
+template <class Record>
+void WriteXmlFields(const Record& record, XmlFieldTable<Record> table, CXML& document) {
     for (const XmlField<Record>& row : table) {
         std::visit(
             [&](auto member) {
@@ -43,7 +47,7 @@ void WriteXmlFields(const Record& record, std::type_identity_t<std::span<const X
 }
 
 template <class Record>
-void ReadXmlFields(Record& record, std::type_identity_t<std::span<const XmlField<Record>>> table, const CXML& document) {
+void ReadXmlFields(Record& record, XmlFieldTable<Record> table, const CXML& document) {
     for (const XmlField<Record>& row : table) {
         const char* text = document.getNodeValueByName(row.name);
         if (!text) continue;
@@ -51,9 +55,12 @@ void ReadXmlFields(Record& record, std::type_identity_t<std::span<const XmlField
             [&](auto member) {
                 auto& value = record.*member;
                 using Value = std::remove_cvref_t<decltype(value)>;
-                if constexpr (std::is_same_v<Value, OwnedText>) value = OwnedText(text);
-                else if constexpr (std::is_floating_point_v<Value>) value = static_cast<Value>(ParseLeadingDouble(text));
-                else value = static_cast<Value>(ParseLeadingInt64(text));
+                if constexpr (std::is_same_v<Value, OwnedText>)
+                    value = OwnedText(text);
+                else if constexpr (std::is_floating_point_v<Value>)
+                    value = static_cast<Value>(ParseLeadingDouble(text));
+                else
+                    value = static_cast<Value>(ParseLeadingInt64(text));
             },
             row.field);
     }

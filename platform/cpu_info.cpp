@@ -37,8 +37,10 @@ int32_t CountCores() {
         size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string();
-        if (line.rfind("physical id", 0) == 0) physical = value;
-        else if (line.rfind("core id", 0) == 0) cores.emplace(physical, value);
+        if (line.rfind("physical id", 0) == 0)
+            physical = value;
+        else if (line.rfind("core id", 0) == 0)
+            cores.emplace(physical, value);
     }
     return static_cast<int32_t>(cores.size());
 }

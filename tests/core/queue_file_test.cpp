@@ -23,7 +23,9 @@ namespace {
 const char* kDefinitions = R"(<definitions><node type="node" key="overall"><node type="node" key="task">
     <node type="bool" key="removeDone"/></node></node></definitions>)";
 
-const char* kOddName = "/media/\xC3\x9C" "berraschung \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \"Cut\" 'one' & <two>.mkv";
+const char* kOddName =
+    "/media/\xC3\x9C"
+    "berraschung \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \"Cut\" 'one' & <two>.mkv";
 
 class QueueFileTest : public ::testing::Test {
 protected:
@@ -207,7 +209,8 @@ TEST_F(QueueFileTest, BadItemsAreSkippedAndTheRestLoads) {
     EXPECT_EQ(12, last->end) << "a leading number is read";
     EXPECT_FLOAT_EQ(0.0f, last->targetRatio);
     int skipped = 0;
-    for (const std::string& line : host.Texts(HostEvent::LogLine)) skipped += line.find("[queue]") != std::string::npos;
+    for (const std::string& line : host.Texts(HostEvent::LogLine))
+        skipped += line.find("[queue]") != std::string::npos;
     EXPECT_EQ(4, skipped);
 
     for (const char* unusable : {"<list><item><file>x</file></item></list>", "<queue><item><file>x</file>"}) {
@@ -233,7 +236,8 @@ TEST_F(QueueFileTest, FailedWriteKeepsTheOldFile) {
     Queue("old.avi");
     ASSERT_EQ(1, SaveQueue(path.c_str()));
     std::string old = ReadFile(path);
-    for (int i = 0; i < 20; ++i) Queue(("/a/rather/long/path/to/make/the/file/grow/" + std::to_string(i) + ".avi").c_str());
+    for (int i = 0; i < 20; ++i)
+        Queue(("/a/rather/long/path/to/make/the/file/grow/" + std::to_string(i) + ".avi").c_str());
 
     // The child process may not write files longer than the old one, so its write fails midway.
     pid_t child = fork();
