@@ -2,21 +2,24 @@
 
 #include <array>
 #include <mutex>
+#include <utility>
 
 namespace {
 
+using MuxerArray = std::array<CMuxer*, kMuxerCount>;
+
 std::mutex g_mutex;
 MuxerFactory g_factory{nullptr, nullptr};
-std::array<CMuxer*, kMuxerCount> g_muxers{};
+MuxerArray g_muxers{};
 // The deleter of the factory that made the objects in the table.
 void (*g_destroy)(CMuxer*) = nullptr;
 
-void DestroyLocked() {
-    for (CMuxer*& muxer : g_muxers) {
-        if (muxer && g_destroy) g_destroy(muxer);
+// Outside the lock: a multiplexer's destructor may close its child process.
+void DestroyAll(MuxerArray& muxers, void (*destroy)(CMuxer*)) {
+    for (CMuxer*& muxer : muxers) {
+        if (muxer && destroy) destroy(muxer);
         muxer = nullptr;
     }
-    g_destroy = nullptr;
 }
 
 }  // namespace
@@ -27,23 +30,36 @@ void SetMuxerFactory(const MuxerFactory& factory) {
 }
 
 int CreateMuxerTable() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    DestroyLocked();
-    if (!g_factory.create) return 0;
-    g_destroy = g_factory.destroy;
+    DestroyMuxerTable();
+    MuxerFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        factory = g_factory;
+    }
+    if (!factory.create) return 0;
+    MuxerArray made{};
     for (int type = 0; type < kMuxerCount; ++type) {
-        g_muxers[type] = g_factory.create(type);
-        if (!g_muxers[type]) {
-            DestroyLocked();
+        made[type] = factory.create(type);
+        if (!made[type]) {
+            DestroyAll(made, factory.destroy);
             return -1;
         }
     }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_muxers = made;
+    g_destroy = factory.destroy;
     return 0;
 }
 
 void DestroyMuxerTable() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    DestroyLocked();
+    MuxerArray muxers{};
+    void (*destroy)(CMuxer*) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        std::swap(muxers, g_muxers);
+        std::swap(destroy, g_destroy);
+    }
+    DestroyAll(muxers, destroy);
 }
 
 CMuxer* GetMuxer(int type) {
