@@ -1,9 +1,11 @@
-// velquarion: the program's entry. For now it loads the core's language table
-// and reports through the logger on the console.
+// velquarion: the program's entry. For now it loads the preference files and
+// the core's language table and reports through the logger on the console.
 #include "core/core_strings.h"
 #include "core/host_event.h"
 #include "core/logger.h"
+#include "core/prefs.h"
 #include "kzcommon/file_utils.h"
+#include "platform/pipe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,12 +21,20 @@ int32_t ConsoleEvents(int32_t event, intptr_t first, intptr_t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreBrokenPipeSignal();
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Velquarion\n");
         return 0;
     }
     SetHostCallback(ConsoleEvents);
     RouteDiagnosticsToLog();
+    std::string definitions = GetAppPath() + "kzcore.xml";
+    if (LoadCoreDefinitions(false, definitions.c_str(), 0, "VelquarionPrefs") != 0) {
+        std::fprintf(stderr, "Error initializing preference tree.\n");
+        return 3;
+    }
+    LoadPresetFile("kzcore64.xml", nullptr, false);
+    LoadPresetFile("defaults.xml", nullptr, false);
     std::string lang = GetAppPath() + "lang.xml";
     if (CoreStrings().Load(lang.c_str(), "kzcore", 0) != 0) {
         std::fprintf(stderr, "Language data cannot be loaded.\n");

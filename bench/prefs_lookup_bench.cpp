@@ -24,20 +24,13 @@ std::string BigDefinitions() {
     return xml + "</defs>";
 }
 
-void BM_PrefsGetIntDeepKey(benchmark::State& state) {
+void BM_PrefsGetInt(benchmark::State& state, const char* key) {
     Prefs prefs;
     std::string xml = BigDefinitions();
     prefs.LoadDefinitionsFromMemory(xml.c_str(), xml.size(), "R");
-    for (auto _ : state) benchmark::DoNotOptimize(prefs.GetInt("area19.group9.sub.key9"));
+    for (auto _ : state) benchmark::DoNotOptimize(prefs.GetInt(key));
 }
-BENCHMARK(BM_PrefsGetIntDeepKey);
-
-void BM_PrefsGetIntSlashedKey(benchmark::State& state) {
-    Prefs prefs;
-    std::string xml = BigDefinitions();
-    prefs.LoadDefinitionsFromMemory(xml.c_str(), xml.size(), "R");
-    for (auto _ : state) benchmark::DoNotOptimize(prefs.GetInt("area19/group9/sub/key9"));
-}
-BENCHMARK(BM_PrefsGetIntSlashedKey);
+BENCHMARK_CAPTURE(BM_PrefsGetInt, dotted, "area19.group9.sub.key9");
+BENCHMARK_CAPTURE(BM_PrefsGetInt, slashed, "area19/group9/sub/key9");
 
 }  // namespace

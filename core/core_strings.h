@@ -4,3 +4,6 @@
 #include "kzcommon/string_table.h"
 
 CStringTable& CoreStrings();
+
+// Sends an InfoMessage with the texts of a message key and of a caption key (or none).
+void PopupLocalizedMessage(const char* key, const char* captionKey);

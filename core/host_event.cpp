@@ -1,16 +1,31 @@
 #include "core/host_event.h"
 
-#include <atomic>
+#include "core/engine_host.h"
 
 namespace {
-std::atomic<HostCallback> g_callback{nullptr};
+
+// Events before InitEngine and after ShutdownEngine go to this record.
+EngineHost& BuiltInHost() {
+    static EngineHost host;
+    return host;
 }
 
-void SetHostCallback(HostCallback callback) { g_callback = callback; }
+std::atomic<EngineHost*> g_host{nullptr};
 
-HostCallback GetHostCallback() { return g_callback; }
+}  // namespace
+
+void SetEngineHost(EngineHost* host) { g_host = host; }
+
+EngineHost& GetEngineHost() {
+    EngineHost* host = g_host;
+    return host ? *host : BuiltInHost();
+}
+
+void SetHostCallback(HostCallback callback) { GetEngineHost().callback = callback; }
+
+HostCallback GetHostCallback() { return GetEngineHost().callback; }
 
 int32_t SendHostEvent(HostEvent event, intptr_t first, intptr_t second) {
-    HostCallback callback = g_callback;
+    HostCallback callback = GetEngineHost().callback;
     return callback ? callback(static_cast<int32_t>(event), first, second) : 0;
 }

@@ -2,6 +2,7 @@
 #include "core/pref_values.h"
 #include "core/prefs.h"
 #include "kzcommon/value_utils.h"
+#include "platform/command_line.h"
 
 #include <cstring>
 
@@ -65,13 +66,9 @@ void AppendOption(std::string& out, const char* separator, const PrefNode* node,
             if (!v || !*v) break;
             out += separator;
             out += option;
-            if (std::strchr(v, ' ')) {
-                out += '"';
-                out += v;
-                out += '"';
-            } else {
-                out += v;
-            }
+            // Quoted so the command-line splitter hands the tool exactly this text,
+            // even when it holds quotes of its own.
+            out += std::strpbrk(v, " \t\"") ? QuoteArgument(v) : std::string(v);
             break;
         }
         default:

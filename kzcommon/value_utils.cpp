@@ -109,11 +109,20 @@ std::string FormatInt(long long value) {
     return std::string(buffer, r.ptr);
 }
 
-std::string FormatDouble(double value) {
+namespace {
+
+template <class Number>
+std::string ShortestText(Number value) {
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, r.ptr);
 }
+
+}  // namespace
+
+std::string FormatDouble(double value) { return ShortestText(value); }
+
+std::string FormatFloat(float value) { return ShortestText(value); }
 
 std::string FormatFixed(double value, int decimals) {
     char buffer[512];

@@ -40,6 +40,7 @@ bool IsUnderWine();
 std::string FormatInt(long long value);
 // Shortest text that reads back as the same value.
 std::string FormatDouble(double value);
+std::string FormatFloat(float value);
 // printf-style "%.*f" and "%g" without the locale.
 std::string FormatFixed(double value, int decimals);
 std::string FormatGeneral(double value, int significant = 6);

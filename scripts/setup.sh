@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick curl python3 locales
   # libraries
-  libpugixml-dev libcurl4-openssl-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
+  libpugixml-dev libcurl4-openssl-dev libasound2-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
   libwxgtk3.2-dev
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix xdg-utils

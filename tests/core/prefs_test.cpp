@@ -1,5 +1,6 @@
 #include "core/prefs.h"
 
+#include "platform/command_line.h"
 #include "tests/core/pref_fixture.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,12 @@ TEST_F(PrefsTest, OptionTexts) {
         const PrefOption one[] = {{"overall.video.enabled", c.option}, {nullptr, nullptr}};
         EXPECT_EQ(c.expected, prefs.BuildOptions(one, " ")) << c.option << " " << c.value;
     }
+    // A value with quotes of its own comes back whole through the splitter.
+    prefs.SetString("overall.task.title", "say \"hi\" now");
+    const PrefOption title[] = {{"overall.task.title", "--title="}, {nullptr, nullptr}};
+    std::vector<std::string> argv = CommandLineToArgv("tool" + prefs.BuildOptions(title, " "));
+    EXPECT_EQ((std::vector<std::string>{"tool", "--title=say \"hi\" now"}), argv);
+
     prefs.SetInt("audioenc.lame.mode", 7);
     const PrefOption past[] = {{"audioenc.lame.mode", "-m s|-m j"}, {nullptr, nullptr}};
     EXPECT_EQ("", prefs.BuildOptions(past, " ")) << "fewer alternatives than the value";

@@ -100,3 +100,16 @@ TEST(XmlText, HeaderAndEscaping) {
 }
 
 }  // namespace
+
+#include "kzcommon/volume.h"
+
+namespace {
+
+// There is no sound card on the build machines: the mixer reports itself unavailable.
+TEST(Volume, WithoutAMixerReadsUnavailable) {
+    int v = GetVolume();
+    if (v >= 0) GTEST_SKIP() << "this machine has a mixer";
+    EXPECT_EQ(-1, SetVolume(1000));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Small path and text helpers of the core's interface.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A text with the path separator it uses: '\\' when it holds one, else '/'.
+class PathString {
+public:
+    PathString() = default;
+    explicit PathString(std::string_view text) { Assign(text); }
+    void Assign(std::string_view text);
+    const std::string& text() const { return text_; }
+    char separator() const { return separator_; }
+    // The part after the last separator.
+    std::string GetFileName() const;
+    // The part up to and including the last separator; empty when there is none.
+    std::string GetDir() const;
+
+private:
+    std::string text_;
+    char separator_ = '/';
+};
+
+// The part after the last '.', the whole text when there is none.
+std::string GetFileExt(std::string_view text);
+// Everything from the last '.' on removed, when there is one.
+std::string RemoveExtension(std::string_view text);
+// The first three characters removed when the second and third are ":\".
+std::string StripDrive(std::string_view text);
+std::string JoinStrings(std::string_view first, std::string_view second);
+// The characters up to the first carriage return, line feed or end.
+std::string ReadLine(std::string_view text);

@@ -1,0 +1,21 @@
+// queue.xml: the queue kept between runs. Root "queue", one "item" per task
+// with its identity, choices, stream information, tags and target settings.
+#pragma once
+
+class CXML;
+struct Task;
+
+// Writes every queued task, in queue order (without the Done ones when
+// "overall.task.removeDone" is set), through a temporary file renamed over the
+// old one. An empty queue removes the file. The number of queued tasks, or -1
+// when the file could not be written, which leaves the old file as it was.
+int SaveQueue(const char* path);
+// Appends the tasks of a queue file. An item that names no file is logged and
+// skipped; a full task table ends the loading. A missing or unreadable file
+// adds nothing. 0.
+int LoadQueue(const char* path);
+// Adds one "item" for the task under the document's cursor, which it leaves there.
+void WriteQueueItem(const Task& task, CXML& document);
+// A new task from the "item" under the cursor, or null when the element is
+// no item naming its file or the table is full. The cursor stays on the item.
+Task* ReadQueueItem(CXML& document);

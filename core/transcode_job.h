@@ -1,0 +1,136 @@
+// TranscodeJob: the working context of one task while it runs — the settings
+// chosen for it, its sources, encoders, rings, worker threads, output names
+// and the elementary streams to multiplex.
+#pragma once
+
+#include "core/audio_ring.h"
+#include "core/auto_reset_event.h"
+#include "core/frame_ring.h"
+#include "core/logger.h"
+#include "core/scaler.h"
+#include "core/video_format.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct Task;
+class CAudioSource;
+class CAudioEncoder;
+class CVideoSource;
+class CVideoEncoder;
+class CMuxer;
+
+enum MuxStreamType : int32_t {
+    MuxStreamAudio = 1,
+    MuxStreamVideo = 2,
+    MuxStreamSubtitle = 4,
+};
+
+// One elementary stream the multiplexer joins; an empty path is an unused entry.
+struct MuxStreamEntry {
+    std::string path;
+    int32_t type = 0;
+    int32_t value = 0;
+};
+
+constexpr int kMuxStreamCount = 16;
+
+// The PCM format handed to the audio encoders.
+struct JobAudioFormat {
+    uint32_t channels = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t sampleRate = 0;
+    uint32_t blockAlign = 0;
+    uint32_t byteRate = 0;
+};
+
+enum JobPhase : int32_t {
+    JobPrepared = 0,
+    JobEncoding = 2,
+    JobNaming = 3,  // final naming and multiplexing
+    JobFinished = 5,
+};
+
+struct TranscodeJob {
+    int32_t phase = JobPrepared;
+    int32_t startTime = 0;  // ms into the source
+    int32_t duration = 0;   // ms to encode; 0 to the end of the source
+    int32_t index = 0;
+    int32_t colorSpace = 0;
+    std::thread videoEncodeThread, videoDecodeThread, audioEncodeThread, audioDecodeThread;
+    int32_t pass = 1;
+    int32_t passes = 1;
+    Logger log;
+
+    bool audioEnabled = true;
+    bool audioCopy = false;
+    bool audioCopyMuxed = false;
+    std::string audioFormatText;
+    int32_t audioSourceType = 0;
+    int32_t audioEncoderType = 0;
+    uint32_t audioEncoderFlags = 0;
+    int32_t audioBitrate = 0;
+    CAudioSource* audioSources[2] = {nullptr, nullptr};
+    CAudioEncoder* audioEncoders[2] = {nullptr, nullptr};
+    bool separateAudio = false;
+    JobAudioFormat audioFormat;
+    int32_t audioTracks = 0;
+    int32_t audioOutputs = 0;
+    int32_t currentAudioTrack = 0;
+    bool replayGain = false;
+    uint32_t audioApplicator = 0;
+
+    bool videoEnabled = true;
+    bool videoCopy = false;
+    bool videoCopyMuxed = false;
+    int32_t videoSourceType = 0;
+    int32_t videoEncoderType = 10;
+    uint32_t videoEncoderFlags = 0;
+    uint32_t videoMode = 0;
+    std::string videoFormatText;
+    uint32_t videoFormat = 0;
+    int32_t videoBitrate = 0;
+    VideoFormat format;
+    CVideoSource* videoSource = nullptr;
+    CVideoEncoder* videoEncoder = nullptr;
+    uint32_t videoApplicator = 0;
+    int32_t stackedSources = 0;
+    int32_t stackMode = 0;
+    int32_t stackCount = 0;
+
+    std::string containerText;
+    uint32_t container = 0;
+    CMuxer* muxer = nullptr;  // shared, not owned
+    int32_t muxerType = -1;
+
+    AutoResetEvent startedEvent;
+    std::unique_ptr<FrameRing> frameRing;
+    std::unique_ptr<AudioRing> audioRing;
+    std::thread streamThread;
+    std::thread streamVideoDecodeThread, streamVideoEncodeThread, streamAudioDecodeThread, streamAudioEncodeThread;
+
+    std::string outputFile;
+    std::string audioOutputFiles[2];
+    MuxStreamEntry muxStreams[kMuxStreamCount];
+    bool noPrompts = false;
+    bool scaleFrames = false;
+    uint64_t encodedBytes = 0;
+    Scaler scaler;
+
+    int32_t previewColorSpace = 0;
+    int32_t previewWidth = 0;
+    int32_t previewHeight = 0;
+    int32_t previewFrameBytes = 0;
+    std::vector<uint8_t> previewFrame;
+
+    Task* stackTask = nullptr;  // owned
+    std::recursive_mutex mutex;
+    Task* task = nullptr;       // not owned
+
+    void Lock() { mutex.lock(); }
+    void Unlock() { mutex.unlock(); }
+};

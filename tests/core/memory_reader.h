@@ -1,0 +1,29 @@
+// A ByteReader over bytes in memory that hands them out in pieces of at most
+// piece bytes, as a pipe does.
+#pragma once
+
+#include "core/byte_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+inline ByteReader MemoryReader(std::string bytes, int piece = 1 << 30) {
+    auto state = std::make_shared<std::pair<std::string, size_t>>(std::move(bytes), 0);
+    return [state, piece](void* buffer, int count) {
+        auto& [data, offset] = *state;
+        size_t n = std::min({static_cast<size_t>(count), static_cast<size_t>(piece), data.size() - offset});
+        std::memcpy(buffer, data.data() + offset, n);
+        offset += n;
+        return static_cast<int>(n);
+    };
+}
+
+// The bytes a reader still holds.
+inline std::string Rest(const ByteReader& read) {
+    std::string rest;
+    char buffer[65536];
+    for (int n; (n = read(buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<size_t>(n));
+    return rest;
+}
