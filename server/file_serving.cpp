@@ -5,7 +5,6 @@
 #include "server/http_request.h"
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +18,10 @@
 
 namespace {
 
-constexpr int64_t kFileBlock = 32768;
+constexpr int64_t kFileBlock = kConnBufferSize;
+// How much of one file goes out per writable event: a few blocks, so one large
+// download costs each pass well under a millisecond and other clients keep their turn.
+constexpr int64_t kFileBytesPerEvent = 1 << 20;
 const char* const kIndexFiles[] = {"index.htm", "index.html", "default.htm", "main.xul"};
 
 // True when the open file lies under the document root once every link is
@@ -72,11 +74,18 @@ const char* ExtensionOf(const char* name) {
     return dot ? dot + 1 : nullptr;
 }
 
-// The first file block (and its chunk framing) after the header in frameHead.
-void StartFileBlocks(HttpConnection* c, int64_t total) {
-    c->blockRemaining = std::min(kFileBlock, total);
-    c->fileRemaining = total - c->blockRemaining;
-    if (c->flags & kReplyChunked) FrameChunk(c, c->blockRemaining, c->fileRemaining == 0, true);
+// Reads the next block into the connection's buffer, framed as a chunk when the
+// reply is chunked; the bytes read, 0 at an early end of the file, -1 on an error.
+int64_t ReadFileBlock(HttpConnection* c) {
+    ssize_t n = pread(c->fd, c->buffer, static_cast<size_t>(std::min<int64_t>(kFileBlock, c->fileRemaining)),
+                      static_cast<off_t>(c->fileOffset));
+    if (n <= 0) return n;
+    c->fileOffset += n;
+    c->fileRemaining -= n;
+    c->data = c->buffer;
+    c->pending = n;
+    if (c->flags & kReplyChunked) FrameChunk(c, n, c->fileRemaining == 0, true);
+    return n;
 }
 
 int32_t ServeArchiveEntry(HttpServer* server, HttpConnection* c, const std::string& path, bool checkRoot) {
@@ -186,47 +195,35 @@ int32_t ServeFile(HttpServer* server, HttpConnection* c) {
         return -1;
     }
     c->fileOffset = start;
-    StartFileBlocks(c, (c->flags & kConnHead) ? 0 : c->contentLength);
-    if (c->flags & kConnHead) c->frameTailLength = 0;
+    c->fileRemaining = (c->flags & kConnHead) ? 0 : c->contentLength;
+    c->pending = 0;
+    // The first block goes out together with the header.
+    if (c->fileRemaining > 0) ReadFileBlock(c);
+    else if (c->fileRemaining == 0 && (c->flags & kReplyChunked) && !(c->flags & kConnHead)) FrameChunk(c, 0, true, true);
     ++server->stats.filesServed;
     return 0;
 }
 
 int32_t SendFileData(HttpServer* server, HttpConnection* c) {
-    auto failed = [c] {
-        c->flags |= kConnClose;
-        return -1;
-    };
-    if (c->frameHeadSent < c->frameHeadLength) {
-        ssize_t n = send(c->socket, c->frameHead + c->frameHeadSent, static_cast<size_t>(c->frameHeadLength - c->frameHeadSent),
-                         MSG_NOSIGNAL | MSG_DONTWAIT | (c->blockRemaining ? MSG_MORE : 0));
-        if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : failed();
-        c->frameHeadSent += static_cast<int32_t>(n);
-        c->bytesSent += n;
-        if (c->frameHeadSent < c->frameHeadLength) return 0;
+    int64_t budget = kFileBytesPerEvent;
+    for (;;) {
+        int64_t before = c->pending;
+        if (SendFramed(c) < 0) {
+            c->flags |= kConnClose;
+            return -1;
+        }
+        server->stats.fileBytesSent += before - c->pending;
+        if (!FrameIsEmpty(c) || c->pending > 0) return 0;
+        c->flags |= kConnFirstBlock;
+        if (c->fileRemaining == 0) return 1;
+        if (budget <= 0) return 0;  // the rest on the next writable event, so other clients get their turn
+        c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+        int64_t block = ReadFileBlock(c);
+        // The file is shorter than announced (or unreadable): end the connection rather than send made-up bytes.
+        if (block <= 0) {
+            c->flags |= kConnClose;
+            return -1;
+        }
+        budget -= block;
     }
-    while (c->blockRemaining > 0) {
-        off_t offset = c->fileOffset;
-        ssize_t n = sendfile(c->socket, c->fd, &offset, static_cast<size_t>(c->blockRemaining));
-        if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : failed();
-        // The file is shorter than announced: end the connection rather than send made-up bytes.
-        if (n == 0) return failed();
-        c->fileOffset = offset;
-        c->blockRemaining -= n;
-        c->bytesSent += n;
-        server->stats.fileBytesSent += n;
-    }
-    if (c->frameTailSent < c->frameTailLength) {
-        ssize_t n = send(c->socket, c->frameTail + c->frameTailSent, static_cast<size_t>(c->frameTailLength - c->frameTailSent),
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : failed();
-        c->frameTailSent += static_cast<int32_t>(n);
-        c->bytesSent += n;
-        if (c->frameTailSent < c->frameTailLength) return 0;
-    }
-    c->flags |= kConnFirstBlock;
-    if (c->fileRemaining == 0) return 1;
-    c->frameHeadLength = c->frameHeadSent = 0;
-    StartFileBlocks(c, c->fileRemaining);
-    return 0;
 }

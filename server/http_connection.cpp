@@ -35,7 +35,7 @@ void ResetRequest(HttpConnection* c) {
     c->bufferSize = kConnBufferSize;
     c->flags = kConnReceiving;
     c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
-    c->fileOffset = c->fileRemaining = c->blockRemaining = 0;
+    c->fileOffset = c->fileRemaining = 0;
     c->pathFromHandler = false;
     c->streamEnded = false;
     c->headScanned = 0;

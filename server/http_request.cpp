@@ -64,6 +64,8 @@ int32_t StartReply(HttpServer* server, HttpConnection* c) {
     c->bufferSize = kConnBufferSize - c->headLength - 4;
     c->pending = 0;
     c->flags = (c->flags & ~kConnReceiving) | kConnSending;
+    // The last reply a connection carries says so, so no client sends into a closing socket.
+    if (c->requestCount >= kMaxRequestsPerConnection - 1) c->flags |= kConnClose;
     ++server->stats.requestsReceived;
     uint32_t answer = server->handlers.size() > 1 ? DispatchUrlHandlers(server, c) : 0;
     if (!answer) answer = kReplyFile;
@@ -93,7 +95,7 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
         c->pending -= skip;
         c->headScanned = 0;
     }
-    int64_t from = std::max(0, c->headScanned - 3);
+    int64_t from = std::min<int64_t>(std::max(0, c->headScanned - 3), c->pending);
     auto* end = static_cast<const char*>(memmem(buffer + from, static_cast<size_t>(c->pending - from), "\r\n\r\n", 4));
     if (!end) {
         c->headScanned = static_cast<int32_t>(c->pending);

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <mutex>
 #include <system_error>
 
 HttpServer MainHttpServer;
@@ -123,12 +121,7 @@ HttpServer::~HttpServer() {
     }
 }
 
-int InitWinsock() {
-    // sendfile() has no MSG_NOSIGNAL: a client that vanished must give EPIPE, not end the program.
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-    return 1;
-}
+int InitWinsock() { return 1; }
 
 int OpenListenSocket(HttpServer* server) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

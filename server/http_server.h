@@ -119,8 +119,7 @@ struct HttpConnection {
     int32_t frameTailSent = 0;
     // File replies.
     int64_t fileOffset = 0;
-    int64_t fileRemaining = 0;  // after the current block
-    int64_t blockRemaining = 0;
+    int64_t fileRemaining = 0;  // not yet read
     // Request parsing.
     bool pathFromHandler = false;
     bool streamEnded = false;
@@ -176,7 +175,7 @@ extern HttpServer StreamHttpServer;
 int32_t HttpServerStart(HttpServer* server);
 // Stops a running server: waits for its thread to end, then sends the stop events.
 int32_t HttpServerStop(HttpServer* server);
-// Nothing to start on this system; also makes a vanished client an error, not a signal.
+// Nothing to start on this system: 1.
 int InitWinsock();
 // The listening socket, or -1; a port of 0 takes any free port and stores it.
 int OpenListenSocket(HttpServer* server);

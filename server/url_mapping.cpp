@@ -39,7 +39,7 @@ size_t MapUrlToPath(UrlMapping& m) {
     std::string decoded = DecodeUrlPath(working ? url + 1 : url);
     m.output.clear();
     if (working) {
-        if (!decoded.empty() && decoded[0] == '/') m.output = "/";
+        if (!decoded.empty() && decoded[0] == '/') m.output.push_back('/');
     } else {
         m.output = m.root;
         if (m.output.empty() || m.output.back() != '/') m.output += '/';
