@@ -9,8 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth curl python3 locales
+  # benchmarks: the HTTP server against nginx
+  wrk nginx-light
   # libraries
   libpugixml-dev libcurl4-openssl-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
+  libarchive-dev
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix
 )

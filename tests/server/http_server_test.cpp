@@ -45,14 +45,15 @@ uint32_t ChunkedHandler(HttpRequestParam* p) {
 std::atomic<int> g_streamEndCalls{0};
 // Three blocks, counted in the connection's reply memory, then the end.
 uint32_t StreamHandler(HttpRequestParam* p) {
-    auto& sent = reinterpret_cast<intptr_t&>(p->connection->replyMemory);
+    void*& state = p->connection->replyMemory;
+    intptr_t sent = reinterpret_cast<intptr_t>(state);
     if (p->size < 0) {
         ++g_streamEndCalls;
-        sent = 0;
+        state = nullptr;
         return 0;
     }
     if (sent == 3) return 0;
-    ++sent;
+    state = reinterpret_cast<void*>(++sent);
     std::string block = "block" + std::to_string(sent) + ";";
     std::memcpy(p->buffer, block.data(), block.size());
     p->size = static_cast<int32_t>(block.size());
