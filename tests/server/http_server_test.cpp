@@ -3,6 +3,7 @@
 
 #include "server/http_request.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +68,13 @@ uint32_t ChunkedFileHandler(HttpRequestParam* p) {
 
 uint32_t NoReplyHandler(HttpRequestParam*) { return kReplyChunked; }
 
+// "own": the handler opens the file itself ("own/none" opens nothing).
+uint32_t OwnFileHandler(HttpRequestParam* p) {
+    std::string name = p->server->documentRoot + "/a.txt";
+    p->connection->fd = std::strcmp(p->path, "/none") == 0 ? -1 : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    return kReplyHandlerFile;
+}
+
 std::atomic<bool> g_slowDone{false};
 std::atomic<bool> g_stopSeenAfterSlow{false};
 uint32_t SlowHandler(HttpRequestParam* p) {
@@ -93,7 +101,8 @@ protected:
             const char* prefix;
             HttpHandlerFn handler;
         } rows[] = {{"echo", EchoHandler},     {"go", RedirectHandler},          {"chunk", ChunkedHandler},
-                    {"stream", StreamHandler}, {"bigchunks", ChunkedFileHandler}, {"nothing", NoReplyHandler}};
+                    {"stream", StreamHandler}, {"bigchunks", ChunkedFileHandler}, {"nothing", NoReplyHandler},
+                    {"own", OwnFileHandler}};
         for (const Row& row : rows) HttpServerAddHandler(&server, row.prefix, row.handler, nullptr);
         std::filesystem::create_directories(root());
         WriteFile(file("a.txt"), "hello\n");
@@ -182,6 +191,15 @@ TEST_F(HttpServerTest, BadRequestsAreAnsweredAndClosed) {
         EXPECT_EQ("close", reply.Header("Connection"));
         EXPECT_TRUE(client.ClosedByServer()) << c.request.substr(0, 60);
     }
+}
+
+TEST_F(HttpServerTest, FileOpenedByTheHandler) {
+    Open();
+    EXPECT_EQ("hello\n", Get("/own/a.txt").body);
+    RawReply ranged = Get("/own/a.txt", "Range: bytes=1-2\r\n");
+    EXPECT_EQ("bytes 1-2/6", ranged.Header("Content-Range"));
+    EXPECT_EQ("el", ranged.body);
+    EXPECT_EQ(404, Get("/own/none").status);
 }
 
 TEST_F(HttpServerTest, KeepAliveAndConnectionClose) {
