@@ -144,19 +144,18 @@ int64_t ResolveRange(HttpConnection* c, int64_t size) {
 
 int32_t ServeFile(HttpServer* server, HttpConnection* c) {
     struct stat st{};
-    const char* extension = nullptr;
-    std::string mapped;
+    UrlMapping m;
+    m.root = server->documentRoot;
+    m.url = c->path.c_str();
+    m.fromHandler = c->pathFromHandler;
+    MapUrlToPath(m);
+    std::string extension = m.extension == std::string::npos ? "" : m.output.substr(m.extension);
     if (c->flags & kReplyHandlerFile) {
         if (c->fd < 0 || fstat(c->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             SendNotFound(c);
             return -1;
         }
     } else {
-        UrlMapping m;
-        m.root = server->documentRoot;
-        m.url = c->path.c_str();
-        m.fromHandler = c->pathFromHandler;
-        MapUrlToPath(m);
         // A handler's '~' path names the working folder on purpose; everything else stays under the root.
         bool checkRoot = !(m.fromHandler && c->path[0] == '~');
         int fd = OpenChecked(server, AT_FDCWD, m.output.c_str(), checkRoot);
@@ -174,9 +173,6 @@ int32_t ServeFile(HttpServer* server, HttpConnection* c) {
         } else if (!S_ISREG(st.st_mode)) {
             close(fd);
             fd = -1;
-        } else if (m.extension != std::string::npos) {
-            mapped = m.output.substr(m.extension);
-            extension = mapped.c_str();
         }
         if (fd < 0) {
             SendNotFound(c);
@@ -184,9 +180,8 @@ int32_t ServeFile(HttpServer* server, HttpConnection* c) {
         }
         c->fd = fd;
     }
-    if (c->flags & kReplyHandlerFile) extension = ExtensionOf(c->path.c_str());
     int64_t start = ResolveRange(c, st.st_size);
-    if (!c->contentType) c->contentType = GetContentTypeIndex(extension);
+    if (!c->contentType) c->contentType = GetContentTypeIndex(extension.c_str());
     c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
     c->frameHeadLength = BuildResponseHeader(c, st.st_mtime, c->frameHead, sizeof c->frameHead);
     if (c->frameHeadLength < 0) {

@@ -74,15 +74,13 @@ void SweepConnections(HttpServer* server, int64_t now) {
 
 void AcceptClients(HttpServer* server, int64_t now) {
     for (int i = 0; i < kAcceptsPerPass; ++i) {
-        if (server->clientCount > server->maxClients) {
-            // Over the limit every accept waits first; it is never refused.
-            if (server->acceptAfter == 0) {
-                server->acceptAfter = now + kAcceptDelayMs;
-                return;
-            }
-            if (now < server->acceptAfter) return;
-            i = kAcceptsPerPass;
+        // Over the limit every accept waits first, one at a time; none is refused.
+        bool overLimit = server->clientCount > server->maxClients;
+        if (overLimit && server->acceptAfter == 0) {
+            server->acceptAfter = now + kAcceptDelayMs;
+            return;
         }
+        if (now < server->acceptAfter) return;
         server->acceptAfter = 0;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
@@ -106,6 +104,7 @@ void AcceptClients(HttpServer* server, int64_t now) {
         server->connections = c;
         ++server->clientCount;
         server->stats.peakClients = std::max(server->stats.peakClients, server->clientCount);
+        if (overLimit) return;
     }
 }
 

@@ -195,7 +195,9 @@ TEST_F(HttpServerTest, BadRequestsAreAnsweredAndClosed) {
 
 TEST_F(HttpServerTest, FileOpenedByTheHandler) {
     Open();
-    EXPECT_EQ("hello\n", Get("/own/a.txt").body);
+    RawReply own = Get("/own/a.txt?x=1");
+    EXPECT_EQ("hello\n", own.body);
+    EXPECT_EQ("text/plain", own.Header("Content-Type"));
     RawReply ranged = Get("/own/a.txt", "Range: bytes=1-2\r\n");
     EXPECT_EQ("bytes 1-2/6", ranged.Header("Content-Range"));
     EXPECT_EQ("el", ranged.body);
