@@ -182,7 +182,7 @@ int32_t ServeFile(HttpServer* server, HttpConnection* c) {
     }
     int64_t start = ResolveRange(c, st.st_size);
     if (!c->contentType) c->contentType = GetContentTypeIndex(extension.c_str());
-    c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+    ClearFrame(c);
     c->frameHeadLength = BuildResponseHeader(c, st.st_mtime, c->frameHead, sizeof c->frameHead);
     if (c->frameHeadLength < 0) {
         c->frameHeadLength = 0;
@@ -209,10 +209,9 @@ int32_t SendFileData(HttpServer* server, HttpConnection* c) {
         }
         server->stats.fileBytesSent += before - c->pending;
         if (!FrameIsEmpty(c) || c->pending > 0) return 0;
-        c->flags |= kConnFirstBlock;
-        if (c->fileRemaining == 0) return 1;
+            if (c->fileRemaining == 0) return 1;
         if (budget <= 0) return 0;  // the rest on the next writable event, so other clients get their turn
-        c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+        ClearFrame(c);
         int64_t block = ReadFileBlock(c);
         // The file is shorter than announced (or unreadable): end the connection rather than send made-up bytes.
         if (block <= 0) {

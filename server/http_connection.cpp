@@ -34,7 +34,7 @@ void ResetRequest(HttpConnection* c) {
     c->data = c->buffer;
     c->bufferSize = kConnBufferSize;
     c->flags = kConnReceiving;
-    c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+    ClearFrame(c);
     c->fileOffset = c->fileRemaining = 0;
     c->pathFromHandler = false;
     c->streamEnded = false;

@@ -56,7 +56,7 @@ void SetFixedReply(HttpConnection* c, int length) {
                kReplyBuffer | kReplyRaw | kConnSending;
     c->data = c->buffer;
     c->pending = length;
-    c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+    ClearFrame(c);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ int32_t BuildResponseHeader(HttpConnection* c, time_t modified, char* output, in
 }
 
 int32_t SendResponseHeader(HttpServer*, HttpConnection* c) {
-    c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+    ClearFrame(c);
     if (!(c->flags & kReplyRaw)) {
         int32_t length = BuildResponseHeader(c, time(nullptr), c->frameHead, sizeof c->frameHead);
         if (length < 0) return -1;
@@ -134,6 +134,8 @@ void FrameChunk(HttpConnection* c, int64_t length, bool last, bool upperCase) {
         c->frameTailLength += 5;
     }
 }
+
+void ClearFrame(HttpConnection* c) { c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0; }
 
 bool FrameIsEmpty(const HttpConnection* c) {
     return c->frameHeadSent == c->frameHeadLength && c->frameTailSent == c->frameTailLength;
@@ -186,7 +188,7 @@ int32_t SendReplyData(HttpServer* server, HttpConnection* c) {
         more.userData = c->handler->userData;
         more.varCount = 0;
         uint32_t answer = c->handler->handler(&more);
-        c->frameHeadLength = c->frameHeadSent = c->frameTailLength = c->frameTailSent = 0;
+        ClearFrame(c);
         if (!answer) {
             c->streamEnded = true;
             if (c->flags & kReplyChunked) FrameChunk(c, 0, true, false);

@@ -26,5 +26,6 @@ void SendErrorReply(HttpConnection* connection, const char* status);
 // Below kFrameDone while something is left.
 int64_t SendFramed(HttpConnection* connection);
 bool FrameIsEmpty(const HttpConnection* connection);
+void ClearFrame(HttpConnection* connection);
 // Chunk framing around a block of length bytes; last adds the closing chunk.
 void FrameChunk(HttpConnection* connection, int64_t length, bool last, bool upperCase);

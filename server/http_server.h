@@ -40,7 +40,6 @@ enum HttpConnFlags : uint32_t {
     kConnGet = 0x1,
     kConnPost = 0x2,
     kConnHead = 0x4,        // like GET, but the reply goes out without its body
-    kConnFirstBlock = 0x80, // the first block of a file reply has gone out
     kConnClose = 0x100,     // close the connection after this reply
     kConnSending = 0x40000000,
     kConnReceiving = 0x80000000,
@@ -184,7 +183,7 @@ int HttpServerThread(HttpServer* server);
 // Ends the current request: readies the connection for the next one or closes it.
 void FinishRequest(HttpServer* server, HttpConnection* connection);
 
-// The row's index, or 0 when a row with the same prefix exists.
+// The new row's number (from 1), or 0 when a row with the same prefix exists.
 int32_t HttpServerAddHandler(HttpServer* server, const char* prefix, HttpHandlerFn handler,
                              HttpHandlerControlFn control);
 // 0, or -1 when no row has that prefix.
