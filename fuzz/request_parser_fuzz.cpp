@@ -5,6 +5,8 @@
 #include "server/http_request.h"
 #include "server/http_server.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +37,24 @@ uint32_t RedirectHandler(HttpRequestParam* p) {
     return kReplyRedirect;
 }
 
+void WriteArchive(const std::string& path) {
+    archive* a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    archive_write_open_filename(a, path.c_str());
+    for (const char* name : {"index.htm", "img/logo.png"}) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name);
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, 5);
+        archive_write_header(a, e);
+        archive_write_data(a, "entry", 5);
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
 const std::string& Root() {
     static const std::string root = [] {
         std::string folder = std::filesystem::temp_directory_path() / ("velq_fuzz_" + std::to_string(getpid()));
@@ -42,6 +62,7 @@ const std::string& Root() {
         std::ofstream(folder + "/a.txt") << "hello";
         std::ofstream(folder + "/idx/index.htm") << "<p>index</p>";
         std::ofstream(folder + "/big.bin") << std::string(100000, 'b');
+        WriteArchive(folder + "/start.7z");
         return folder;
     }();
     return root;
