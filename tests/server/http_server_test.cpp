@@ -323,6 +323,8 @@ TEST_F(HttpServerTest, IdleConnectionsOverTheLimitAreClosed) {
 }
 
 TEST_F(HttpServerTest, StopWaitsForTheThreadAndStartsAgain) {
+    g_slowDone = g_stopSeenAfterSlow = false;
+    g_controlEvents[0] = g_controlEvents[1] = 0;
     HttpServerAddHandler(&server, "slow", SlowHandler, SlowControl);
     HttpServerAddHandler(&server, "refused", EchoHandler, RefusingControl);
     Open();
