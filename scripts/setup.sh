@@ -9,9 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick curl python3 locales
+  # benchmarks: the HTTP server against nginx
+  wrk nginx-light
   # libraries
   libpugixml-dev libcurl4-openssl-dev libasound2-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libarchive-dev
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix xdg-utils
 )

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,11 +51,11 @@ TEST(CpuInfoTest, AgreesWithTheKernel) {
 
 TEST(CpuClockTest, MeasuresOverTheIntervalSinceTheLastCall) {
     using Clock = std::chrono::steady_clock;
-    EXPECT_GT(MeasureCpuClock(1), 0u);
     auto start = Clock::now();
-    uint64_t mhz = MeasureCpuClock(0);  // in the same millisecond: it waits for an interval
+    EXPECT_GT(MeasureCpuClock(1), 0u);  // a reset measures over a 100 ms sleep of its own
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
-    EXPECT_GT(mhz, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(MeasureCpuClock(0), 0u);  // since the last call
 }
 
 TEST(NetworkAdaptersTest, LoopbackIsListedAndNotPhysical) {
