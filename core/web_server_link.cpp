@@ -51,8 +51,9 @@ int StartStreamingServer(int port, const char* documentRoot) {
             bindAddress = kLoopbackAddress;
             break;
         default: {
-            // The address the list shows; loopback when it shows none.
+            // The address the list shows (or the text the key holds); loopback when there is none.
             const char* shown = GetPrefEnumText("overall.streaming.ip", -1);
+            if (!shown || !*shown) shown = GetPrefString("overall.streaming.ip");
             bindAddress = shown && *shown ? shown : kLoopbackAddress;
             break;
         }

@@ -1,0 +1,30 @@
+#include "server/engine_link.h"
+
+#include "core/web_server_link.h"
+#include "core/web_services.h"
+#include "server/http_server.h"
+
+namespace {
+
+int OpenMain(int port, const char* documentRoot, const char* bindAddress) {
+    return HttpServerOpen(&MainHttpServer, port, 0, documentRoot, bindAddress);
+}
+
+void CloseMain() { HttpServerClose(&MainHttpServer); }
+
+int OpenStreaming(int port, int clientLimit, const char* documentRoot, const char* bindAddress) {
+    return HttpServerOpen(&StreamHttpServer, port, clientLimit, documentRoot, bindAddress);
+}
+
+void CloseStreaming() { HttpServerClose(&StreamHttpServer); }
+
+}  // namespace
+
+void InstallWebServerHooks() {
+    WebServerHooks hooks{};
+    hooks.openMainServer = OpenMain;
+    hooks.closeMainServer = CloseMain;
+    hooks.openStreamingServer = OpenStreaming;
+    hooks.closeStreamingServer = CloseStreaming;
+    SetWebServerHooks(hooks);
+}

@@ -1,0 +1,51 @@
+// The engine's start of the main server serves the program's htdocs on loopback.
+#include "server/engine_link.h"
+
+#include "core/engine_host.h"
+#include "core/prefs.h"
+#include "core/web_server_link.h"
+#include "kzcommon/file_utils.h"
+#include "kzcommon/http_client.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(EngineLink, StartHttpServerServesTheProgramsHtdocs) {
+    std::string htdocs = GetAppPath() + "htdocs";
+    std::filesystem::create_directories(htdocs);
+    bool made = !FileExist((htdocs + "/index.htm").c_str());
+    if (made) {
+        ASSERT_EQ(0, SaveTextFile((htdocs + "/index.htm").c_str(), "<html>Velquarion</html>"));
+    }
+    ThePrefs().Clear();
+    ASSERT_EQ(0, ThePrefs().LoadDefinitionsFromMemory(
+                     "<d><node type='node' key='overall'><node type='node' key='httpd'>"
+                     "<node type='int' key='port'><value>0</value></node>"
+                     "<node type='bool' key='remote'/></node></node></d>",
+                     0, "VelquarionPrefs"));
+    InstallWebServerHooks();
+    EngineHost& host = GetEngineHost();
+    host.httpPort = 0;
+    ASSERT_EQ(0, StartHttpServer());
+    ASSERT_GT(host.httpPort, 0);
+
+    HttpRequest request;
+    httpInitReq(&request, nullptr);
+    ASSERT_EQ(0, httpRequest(&request, ("http://127.0.0.1:" + std::to_string(host.httpPort) + "/").c_str()));
+    EXPECT_EQ(200, request.statusCode);
+    EXPECT_NE(std::string::npos, request.body.find("Velquarion"));
+    httpClean(&request);
+
+    StopHttpServer(host);
+    EXPECT_EQ(0, host.httpPort);
+    SetWebServerHooks(WebServerHooks{});
+    ThePrefs().Clear();
+    if (made) RemoveFile((htdocs + "/index.htm").c_str(), 0);
+}
+
+}  // namespace
