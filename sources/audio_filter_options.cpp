@@ -125,7 +125,8 @@ std::string BuildAudioFilterOptions(const Task& task, const AudioStreamInfo* tra
     int normalization = GetPrefInt("audiofilter.volume.normalization");
     if (normalization == 4 && job && job->audioTracks != 1) normalization = 3;
     if (normalization == 1 || normalization == 2)
-        chain += ",volnorm=" + Number(normalization) + ":" + Decimal(GetPrefFloat("audiofilter.volume.targetAmplitude"));
+        chain += ",volnorm=" + Number(normalization) + ":" +
+                 Decimal(GetPrefFloat("audiofilter.volume.targetAmplitude"));
 
     // The measuring pass hears the track without the gains it measures.
     const bool measuring = job && gainPrePass;

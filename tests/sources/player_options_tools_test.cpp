@@ -98,7 +98,9 @@ TEST_P(AudioRun, MPlayerTakesTheChain) {
     EXPECT_EQ(std::string::npos, log.find("no sound")) << log;
     EXPECT_GT(std::filesystem::file_size(out), 100000u);
 }
-INSTANTIATE_TEST_SUITE_P(Table, AudioRun, ::testing::ValuesIn(Only(AudioCases(), [](const AudioCase& c) { return c.run; })), CaseName<AudioCase>);
+INSTANTIATE_TEST_SUITE_P(Table, AudioRun,
+                         ::testing::ValuesIn(Only(AudioCases(), [](const AudioCase& c) { return c.run; })),
+                         CaseName<AudioCase>);
 
 // MEncoder delivers whole frames of the picture the chain makes.
 TEST_P(VideoRun, MEncoderTakesTheChain) {
@@ -118,7 +120,9 @@ TEST_P(VideoRun, MEncoderTakesTheChain) {
     EXPECT_EQ(0u, size % frame) << size << " bytes are not whole frames of " << frame;
     EXPECT_GE(size / frame, 40u);
 }
-INSTANTIATE_TEST_SUITE_P(Table, VideoRun, ::testing::ValuesIn(Only(VideoCases(), [](const VideoCase& c) { return c.pictureWidth > 0; })), CaseName<VideoCase>);
+INSTANTIATE_TEST_SUITE_P(Table, VideoRun,
+                         ::testing::ValuesIn(Only(VideoCases(), [](const VideoCase& c) { return c.pictureWidth > 0; })),
+                         CaseName<VideoCase>);
 
 TEST_P(InputRun, ToolTakesTheOptions) {
     const InputCase& c = GetParam();
@@ -133,12 +137,15 @@ TEST_P(InputRun, ToolTakesTheOptions) {
         return;
     }
     std::string log = RunAccepted(
-        Join({"mplayer", "-nolirc", "-vo", "null", "-ao", "pcm:fast:file=/dev/null", "-frames", "10"}, options, {clip}));
+        Join({"mplayer", "-nolirc", "-vo", "null", "-ao", "pcm:fast:file=/dev/null", "-frames", "10"}, options,
+             {clip}));
     if (c.source.find(".ogg") != std::string::npos) {
         EXPECT_EQ(std::string::npos, log.find("no sound")) << log;
     }
 }
-INSTANTIATE_TEST_SUITE_P(Table, InputRun, ::testing::ValuesIn(Only(InputCases(), [](const InputCase& c) { return c.run; })), CaseName<InputCase>);
+INSTANTIATE_TEST_SUITE_P(Table, InputRun,
+                         ::testing::ValuesIn(Only(InputCases(), [](const InputCase& c) { return c.run; })),
+                         CaseName<InputCase>);
 
 // The RGB32 and BGR32 layouts come out of MEncoder as the pipe defines them:
 // four bytes a pixel, blue first for RGB32, red first for BGR32.
