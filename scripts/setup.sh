@@ -12,7 +12,7 @@ packages=(
   # libraries
   libpugixml-dev libcurl4-openssl-dev libasound2-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
   # tools the program drives
-  ffmpeg x264 lame mkvtoolnix
+  ffmpeg x264 lame mkvtoolnix flac vorbis-tools wavpack speex musepack-tools vcdimager
 )
 
 missing=()
