@@ -10,6 +10,7 @@
 #include "core/task_queue.h"
 #include "core/transcode_job.h"
 #include "core/video_encoder.h"
+#include "core/video_source.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/md5.h"
 #include "tests/core/host_recorder.h"
@@ -189,6 +190,23 @@ TEST_F(Variables, FrameRateAndDivisionsWithoutFigures) {
     EXPECT_EQ("0 0", Expand("$(SourceFileBitrate) $(AudioBytes)")) << "no duration, no division";
     task->audioStreams.clear();
     EXPECT_EQ("0|||", Expand("$(AudioBytes)|$(SampleRate)|$(Channels)|"));
+}
+
+TEST_F(Variables, SourceFileIsWhatTheVideoSourceOpens) {
+    task->group = 4;
+    Task* part = Queue("/media/clips/part2.avi");
+    part->group = 4;
+    CVideoSource source;
+    job.videoSource = &source;
+    EXPECT_EQ("/media/clips/clip.avi\" \"/media/clips/part2.avi", GetVariable(task, &job, "SourceFile"));
+    ThePrefs().SetInt("overall.stack.mode", 1);
+    EXPECT_EQ("/media/clips/clip.avi", GetVariable(task, &job, "SourceFile")) << "stacking opens the task alone";
+    VideoStreamInfo stream;
+    stream.extractedFile = OwnedText("/tmp/work/video \"1\".264");
+    task->videoStreams.push_back(std::move(stream));
+    EXPECT_EQ("/tmp/work/video \\\"1\\\".264", GetVariable(task, &job, "SourceFile"))
+        << "the extracted stream, escaped for its quotes";
+    job.videoSource = nullptr;
 }
 
 TEST_F(Variables, UserInputIsAskedFromTheHost) {

@@ -58,7 +58,7 @@ TEST_F(CodecFile, EntriesAreNamedByTheChoicesItems) {
         ++entries;
         EXPECT_TRUE(muxers.count(e.attribute("name").value())) << e.attribute("name").value();
     }
-    EXPECT_GE(entries, 8);
+    EXPECT_GE(entries, 10);
 }
 
 // A key that does not exist reads as nothing, and a condition whose value is

@@ -206,6 +206,8 @@ const ToolCase kToolCases[] = {
     {"FFmpeg", "ffmpeg", "ALAC", "alac", "ffmpeg version", true},
     {"FFmpeg", "ffmpeg", "PCM", "pcm_s16le", "ffmpeg version", true},
     {"FFmpeg", "ffmpeg", "ADPCM", "adpcm_ms", "ffmpeg version", true},
+    {"TTA", "ffmpeg", nullptr, "tta", "ffmpeg version", false},
+    {"ADPCM", "ffmpeg", nullptr, "adpcm_ms", "ffmpeg version", true},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<ToolCase>& info) {
