@@ -1,5 +1,7 @@
-// velquarion: the program's entry. For now it loads the preference files and
-// the core's language table and reports through the logger on the console.
+// velquarion: the program's entry. For now it loads the preference files, the
+// codec definitions and the core's language table and reports through the
+// logger on the console.
+#include "core/codec_defs.h"
 #include "core/core_strings.h"
 #include "core/host_event.h"
 #include "core/logger.h"
@@ -35,6 +37,11 @@ int main(int argc, char** argv) {
     }
     LoadPresetFile("kzcore64.xml", nullptr, false);
     LoadPresetFile("defaults.xml", nullptr, false);
+    std::string codecs = GetAppPath() + "kzcodecs.xml";
+    if (LoadCodecDefs(false, codecs.c_str(), 0) != 0) {
+        std::fprintf(stderr, "Error loading codecs definition file.\n");
+        return -1;
+    }
     std::string lang = GetAppPath() + "lang.xml";
     if (CoreStrings().Load(lang.c_str(), "kzcore", 0) != 0) {
         std::fprintf(stderr, "Language data cannot be loaded.\n");

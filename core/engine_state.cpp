@@ -16,6 +16,7 @@ void InitEngineState(EngineState& state) {
     state.splitMode = 0;
     state.splitLength = 0;
     state.splitSegment = 0;
+    state.commonSourceLength = 0;
     state.lastError.clear();
     state.currentRunTask = nullptr;
     ResetTaskTable(state);

@@ -20,6 +20,9 @@ struct EngineState {
     int32_t splitMode = 0;
     int32_t splitLength = 0;   // ms
     int32_t splitSegment = 0;  // the current segment while splitting
+    // Characters all sources of the queue run share up to a separator, for
+    // output names that repeat the sources' sub-folders; 0 for none.
+    int32_t commonSourceLength = 0;
     std::string lastError;     // why InitEngine failed
     // Precedes the first task. Its stream descriptions are the defaults where no task is given.
     Task queueHead;

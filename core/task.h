@@ -9,7 +9,7 @@
 #include <vector>
 
 struct FileTypeInfo;
-class TranscodeJob;
+struct TranscodeJob;
 
 enum class TaskState : int32_t {
     Ready = 0,
@@ -207,4 +207,10 @@ struct Task {
     // A deep copy in a new slot, not queued and without a job; its source is
     // the given path or the copied task's. Null when the table is full.
     Task* Clone(const char* sourcePath) const;
+    // The output frame rate: the job's, the frame-rate filter's, the task's
+    // target or its first video stream's; 25/1 for none or above 120 fps.
+    void GetFrameRate(int32_t* numerator, int32_t* denominator) const;
+    // Empties the job's mux list, first removing from disk, with deleteFiles,
+    // the entries named after the task's temporary file. 0, or -1 without a job.
+    int DeleteTempFiles(bool deleteFiles);
 };

@@ -45,7 +45,11 @@ std::vector<std::string> CommandLineToArgv(std::string_view line) {
 
 std::string QuoteArgument(std::string_view text) {
     if (!text.empty() && text.find_first_of(" \t\"") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
+    return "\"" + EscapeInsideQuotes(text) + "\"";
+}
+
+std::string EscapeInsideQuotes(std::string_view text, bool closingQuoteFollows) {
+    std::string escaped;
     size_t slashes = 0;
     for (char c : text) {
         if (c == '\\') {
@@ -53,13 +57,11 @@ std::string QuoteArgument(std::string_view text) {
             continue;
         }
         // Backslashes count only before a quote: double them there and escape the quote.
-        if (c == '"') quoted.append(slashes * 2 + 1, '\\');
-        else quoted.append(slashes, '\\');
+        if (c == '"') escaped.append(slashes * 2 + 1, '\\');
+        else escaped.append(slashes, '\\');
         slashes = 0;
-        quoted += c;
+        escaped += c;
     }
-    // The closing quote follows, so trailing backslashes are doubled too.
-    quoted.append(slashes * 2, '\\');
-    quoted += '"';
-    return quoted;
+    escaped.append(closingQuoteFollows ? slashes * 2 : slashes, '\\');
+    return escaped;
 }

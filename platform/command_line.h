@@ -21,3 +21,7 @@ std::vector<std::string> CommandLineToArgv(std::string_view commandLine);
 // unchanged when it needs no quoting, else in double quotes with backslashes
 // and quotes escaped.
 std::string QuoteArgument(std::string_view text);
+// The text as it must stand between a pair of double quotes to read back as
+// itself: quotes escaped, and the backslashes before them doubled; trailing
+// backslashes are doubled too when the closing quote follows them.
+std::string EscapeInsideQuotes(std::string_view text, bool closingQuoteFollows = true);

@@ -49,4 +49,13 @@ TEST(QuoteArgument, EveryTextComesBackExactly) {
     EXPECT_EQ(R"("a b\\")", QuoteArgument(R"(a b\)"));
 }
 
+// Between quotes written by someone else, with or without more text before the closing quote.
+TEST(EscapeInsideQuotes, ValueReadsBackWithinItsQuotes) {
+    const Args texts = {"plain", "", "say \"hi\"", R"(a\b)", R"(trailing\)", R"(\"q\")", "two words"};
+    for (const std::string& t : texts) {
+        EXPECT_EQ(Args{"--x=" + t}, CommandLineToArgv("--x=\"" + EscapeInsideQuotes(t) + "\"")) << t;
+        EXPECT_EQ(Args{t + ".cue"}, CommandLineToArgv("\"" + EscapeInsideQuotes(t, false) + ".cue\"")) << t;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,10 @@
+// The output frame rate of a task as the tools are told it.
+#pragma once
+
+#include <string>
+
+struct Task;
+
+// "25" for a denominator of 1, "30000/1001" for an odd one, "25.000" (three
+// decimals of the quotient) for an even one; empty without a task.
+std::string GetFrameRateText(const Task* task);
