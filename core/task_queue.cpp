@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -159,7 +160,8 @@ void ClearQueue() {
 }
 
 TaskState GetTaskState(const Task* task) {
-    if (task) return task->state;
+    // The state word is the stop signal that other threads set while a job runs.
+    if (task) return std::atomic_ref<TaskState>(const_cast<Task*>(task)->state).load();
     std::lock_guard<std::mutex> lock(g_mutex);
     for (Task* t = Head().next; t; t = t->next)
         if (t->job) return t->state;
@@ -168,11 +170,11 @@ TaskState GetTaskState(const Task* task) {
 
 int32_t SetTaskState(Task* task, TaskState state) {
     if (task) {
-        task->state = state;
+        std::atomic_ref<TaskState>(task->state).store(state);
     } else {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (Task* t = Head().next; t; t = t->next)
-            if (t->job) t->state = state;
+            if (t->job) std::atomic_ref<TaskState>(t->state).store(state);
     }
     return SendHostEvent(HostEvent::TaskStateChanged, static_cast<intptr_t>(state));
 }
