@@ -8,6 +8,7 @@
 #include "gui/message_box.h"
 #include "gui/startup_state.h"
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <algorithm>
