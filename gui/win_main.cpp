@@ -19,6 +19,7 @@
 #include "gui/startup_thread.h"
 #include "gui/task_list_link.h"
 #include "gui/window_route.h"
+#include "kzcommon/file_utils.h"
 #include "platform/pipe.h"
 
 #include <wx/toplevel.h>
@@ -102,7 +103,8 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
         }
         SetWindowAccelerators(window, ProgramModule().FindAccelerators(AcceleratorsMain));
         if (firstPass) {
-            if (ParseCommandLine(tokens, 1) == 0) LoadQueue(GetDataPath("queue.xml").c_str());
+            std::string queueFile = GetDataPath("queue.xml");
+            if (ParseCommandLine(tokens, 1) == 0 && FileExist(queueFile.c_str())) LoadQueue(queueFile.c_str());
         } else {
             s.minimisedStart = false;
         }
@@ -116,7 +118,8 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
         firstPass = false;
         exitCode = RunMessageLoop();
         CloseMainObject(main);
-        if (s.rebuild) DiscardQuitMessage();
+        // The closed window's own quit message ends no later loop.
+        DiscardQuitMessage();
     } while (s.rebuild);
     return exitCode;
 }
