@@ -57,6 +57,16 @@ void Press(int id) {
     else SendWindowMessage(open[0], MsgCommand, MakeWParam(id, CodeClicked), 0);
 }
 
+// Once the prompt is shown: what it shows, then OK.
+void LookAndAnswer(Later& later, SeenPrompt& seen) {
+    later.Run(300, [&seen] {
+        auto open = OpenDialogs();
+        ASSERT_EQ(1u, open.size());
+        seen = Look(open[0]);
+        Press(IdOk);
+    });
+}
+
 // A NotifyGui call on a thread of its own, as a queue worker makes it.
 class WorkerCall {
 public:
@@ -163,12 +173,7 @@ TEST_F(NotifyGuiTest, CountdownsOfMessagesAndQuestions) {
         AppHost().autoStartDelay = c.autoStart;
         SeenPrompt seen;
         Later later;
-        later.Run(300, [&] {
-            auto open = OpenDialogs();
-            ASSERT_EQ(1u, open.size());
-            seen = Look(open[0]);
-            Press(IdOk);
-        });
+        LookAndAnswer(later, seen);
         Notify(c.event, HostArg("Disk full"), c.event == HostEvent::AskYesNo ? 0 : HostArg("Velquarion"));
         EXPECT_EQ("Disk full", seen.text);
         bool counting = seen.title.find("closing in") != std::string::npos;
@@ -330,12 +335,7 @@ TEST_F(TaskEventsTest, AMissingPresetIsReportedAndTheTaskRunsWithTheUserSettings
     Task* task = Queue("/media/b.mp4", missing);
     SeenPrompt seen;
     Later later;
-    later.Run(300, [&] {
-        auto open = OpenDialogs();
-        ASSERT_EQ(1u, open.size());
-        seen = Look(open[0]);
-        Press(IdOk);
-    });
+    LookAndAnswer(later, seen);
     Notify(HostEvent::TaskStarted, HostArg(task), 0);
     EXPECT_EQ("Unable to load " + missing, seen.text);
     EXPECT_EQ(5, GetPrefInt("overall.ui.promptCountDown"));
