@@ -2,6 +2,9 @@
 
 #include "core/logger.h"
 #include "core/pref_access.h"
+#include "encoders/cuda_encoder.h"
+#include "encoders/intel_encoder.h"
+#include "encoders/jm_encoder.h"
 #include "encoders/vpx_encoder.h"
 #include "encoders/x264_encoder.h"
 #include "kzcommon/value_utils.h"
@@ -9,6 +12,9 @@
 std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
     switch (type) {
         case VideoEncoderX264: return std::make_unique<CX264>();
+        case VideoEncoderCuda: return std::make_unique<CCudaEnc>();
+        case VideoEncoderIntel: return std::make_unique<CIntelEnc>();
+        case VideoEncoderJm: return std::make_unique<CJMEnc>();
         case VideoEncoderVpx: return std::make_unique<CVPXEnc>();
         default: break;
     }

@@ -112,8 +112,6 @@ const PrefOption kTableG[] = {
 
 std::string Options(const PrefOption* table) { return ThePrefs().BuildOptionsSpaced(table); }
 
-std::string Quoted(const std::string& text) { return "\"" + EscapeInsideQuotes(text) + "\""; }
-
 // The crop and resize items of "--video-filter", or nothing.
 std::string VideoFilter(const Task& task) {
     if (task.videoStreams.empty()) return std::string();
@@ -181,7 +179,7 @@ std::string PassesAndOutput(int mode, int pass) {
     if (mode == 0) {
         const char* statsFile = GetPrefString("videoenc.x264.usePassLogFile");
         std::string text;
-        if (statsFile && *statsFile) text = " --stats " + Quoted(statsFile) + " --pass 2";
+        if (statsFile && *statsFile) text = " --stats " + QuotedValue(statsFile) + " --pass 2";
         return text + dest;
     }
     if (mode == 3) return stats + (pass == 1 ? " --pass 1" + nowhere : " --pass 2" + dest);

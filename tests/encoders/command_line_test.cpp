@@ -1,6 +1,9 @@
 // The command lines x264 and vpxenc get, from tables of preference settings:
 // passes and statistics files, rate modes, threads, field order, picture
 // filters, and paths with blanks and quotes that must reach the tool intact.
+#include "encoders/cuda_encoder.h"
+#include "encoders/intel_encoder.h"
+#include "encoders/jm_encoder.h"
 #include "encoders/vpx_encoder.h"
 #include "encoders/x264_encoder.h"
 #include "platform/command_line.h"
@@ -147,6 +150,53 @@ TEST(VpxCommandLine, Table) {
         {"table options", {{"videoenc.vpxenc.quality", "2"}, {"videoenc.vpxenc.threads", "2"}}, 1, 1,
          {" --rt", " --threads=2"}, {"--good", "--threads=4"}},
     });
+}
+
+// The CUDA, Intel and JM programs do not exist here: their command texts only.
+TEST(CudaCommandLine, Table) {
+    CheckCases<CCudaEnc>({
+        {"average bitrate",
+         {},
+         1, 1,
+         {"cudah264enc -i - -o \"$(DestFile)\" -iw 64 -ih 48 -fpsnum 25 -fpsden 1 -profile 2",
+          " -pinterval 1 -darw 4 -darh 3 -rc 1 -abit $(VideoBitrate) -pbit 5000"}, {}},
+        {"quality", {{"overall.video.mode", "1"}}, 1, 1, {" -rc 0"}, {"-abit"}},
+        {"two passes are refused", {{"overall.video.mode", "3"}}, 1, 2, {}, {}},
+        {"three-pass mode is not offered", {{"overall.video.mode", "4"}}, 1, 1, {}, {}},
+        {"yv12 is refused", {}, 1, 1, {}, {}, 1},
+    });
+}
+
+TEST(IntelCommandLine, Table) {
+    CheckCases<CIntelEnc>({
+        {"h264", {}, 1, 1, {"sample_encode h264 -m 2 -b $(VideoBitrate)", " -w 64 -h 48 -f 25 -i /dev/fd/"}, {"-tff"}},
+        {"mpeg2, bottom field first", {{"overall.video.format", "MPEG2"}, {"overall.video.mode", "2"}}, 1, 1,
+         {" mpeg2 -m 1 -b", " -bff"}, {}, 0, 'b'},
+        {"field order not given stays progressive", {}, 1, 1, {" -f 25 -i"}, {"-bff", "-tff"}, 0, 0},
+        {"quality mode is not offered", {{"overall.video.mode", "1"}}, 1, 1, {}, {}},
+        {"vp8 is not offered", {{"overall.video.format", "VP8"}}, 1, 1, {}, {}},
+    });
+}
+
+TEST(JmCommandLine, Table) {
+    CheckCases<CJMEnc>({
+        {"parameters from the table", {}, 1, 1,
+         {" -p ProfileIDC=", " -p InputFile=/dev/fd/", " -p OutputFile=\"$(DestFile)\" -p Bitrate=$(VideoBitrate*1K)",
+          " -p SourceWidth=64 -p SourceHeight=48 -p OutputWidth=64 -p OutputHeight=48 -p FrameRate=25"}, {" -f "}},
+        {"configuration file with blanks", {{"videoenc.jm.cfg", "/my cfg/enc \"1\".cfg"}}, 1, 1,
+         {" -f \"/my cfg/enc \\\"1\\\".cfg\""}, {"ProfileIDC"}},
+        {"second pass is refused", {{"overall.video.mode", "3"}}, 2, 2, {}, {}},
+    });
+}
+
+TEST(JmCommandLine, FrameCountFromTheDuration) {
+    LoadDefaults();
+    Scene scene;
+    scene.job.duration = 10001;
+    CJMEnc encoder;
+    scene.Attach(encoder);
+    ASSERT_TRUE(encoder.Prepare(&scene.job));
+    EXPECT_NE(std::string::npos, std::string(encoder.GetCommandLine()).find(" -p FramesToBeEncoded=275"));
 }
 
 TEST(X264CommandLine, PathsWithBlanksAndQuotesReachTheToolIntact) {

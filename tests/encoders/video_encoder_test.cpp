@@ -189,6 +189,15 @@ TEST(VideoEncoderFactory, MakesTheBuiltFamiliesAndNoneForTheRest) {
     EXPECT_STREQ("webm", vpx->GetExtension());
     EXPECT_TRUE(vpx->IsFormatSupported("WebM"));
     EXPECT_FALSE(vpx->IsFormatSupported("H.264"));
+    struct Named {
+        int type;
+        const char* name;
+    } named[] = {{1, "CUDA H.264"}, {2, "Intel Encoder"}, {3, "JM Encoder"}};
+    for (const Named& n : named) {
+        auto encoder = CreateVideoEncoder(n.type);
+        ASSERT_TRUE(encoder) << n.type;
+        EXPECT_STREQ(n.name, encoder->GetName());
+    }
     for (int type : {-1, 9, 17, 100}) EXPECT_FALSE(CreateVideoEncoder(type)) << type;
 }
 
