@@ -210,6 +210,9 @@ struct Task {
     // The output frame rate: the job's, the frame-rate filter's, the task's
     // target or its first video stream's; 25/1 for none or above 120 fps.
     void GetFrameRate(int32_t* numerator, int32_t* denominator) const;
+    // The output picture size after scaling and aspect adjustment; 0 x 0
+    // without a video stream. True when it differs from the first video stream's size.
+    bool GetOutputSize(int32_t* width, int32_t* height) const;
     // Empties the job's mux list, first removing from disk, with deleteFiles,
     // the entries named after the task's temporary file. 0, or -1 without a job.
     int DeleteTempFiles(bool deleteFiles);
