@@ -199,6 +199,8 @@ const ToolCase kToolCases[] = {
     {"WavPack", "wavpack", nullptr, "wavpack", "wavpack", true},
     {"Speex", "speexenc", nullptr, "speex", "speexenc", true},
     {"MusePack", "mpcenc", nullptr, "musepack8", "MPC Encoder", true},
+    {"TwoLAME", "twolame", nullptr, "mp2", "TwoLAME", false},
+    {"Opus", "opusenc", nullptr, "opus", "opusenc", true},
     {"FFmpeg", "ffmpeg", "MP3", "mp3", "ffmpeg version", true},
     {"FFmpeg", "ffmpeg", "AC-3", "ac3", "ffmpeg version", false},
     {"FFmpeg", "ffmpeg", "LC-AAC", "aac", "ffmpeg version", false},
