@@ -1,13 +1,8 @@
 // The command lines the program's codec definitions build for the audio
 // encoders, from a table of settings: what each tool is told, quoted so that
 // it receives exactly those values.
-#include "core/codec_defs.h"
-#include "core/engine_state.h"
-#include "core/prefs.h"
-#include "core/task.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
 #include "encoders/audio_encoder_families.h"
+#include "tests/core/audio_job_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kData = VELQ_SOURCE_DIR "/data/";
 
 struct CommandCase {
     int type;
@@ -26,40 +19,14 @@ struct CommandCase {
     const char* extension;
 };
 
-class AudioCommandLines : public ::testing::TestWithParam<CommandCase> {
+class AudioCommandLines : public AudioJobFixture, public ::testing::WithParamInterface<CommandCase> {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (kData + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((kData + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (kData + "kzcodecs.xml").c_str(), 0));
-    }
-    static void TearDownTestSuite() { ThePrefs().Clear(); }
     void SetUp() override {
-        InitEngineState(TheEngineState());
-        task = AllocTask("/media/My Clip.wav");
-        ASSERT_GE(AppendTask(task), 0);
+        QueueAudioJob("/media/My Clip.wav", 32000);
         SetString(&task->title, "Say \"hi\"");
         task->flags |= TaskHasTags;
-        job.task = task;
-        job.videoEnabled = false;
-        job.phase = JobEncoding;
-        job.audioFormat = {2, 16, 32000, 4, 128000};
-        task->job = &job;
         Set("overall.task.destdir", "/out");
     }
-    void TearDown() override {
-        job.audioEncoders[0] = nullptr;
-        task->job = nullptr;
-        ResetTaskTable(TheEngineState());
-        for (const char* key : changed) ThePrefs().Revert(key);
-    }
-    void Set(const char* key, const char* value) {
-        ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key << "=" << value;
-        changed.push_back(key);
-    }
-    Task* task = nullptr;
-    TranscodeJob job;
-    std::vector<const char*> changed;
 };
 
 TEST_P(AudioCommandLines, BuiltFromTheSettings) {

@@ -1,20 +1,11 @@
 // The audio encoders driven as the audio job drives them (factory, Prepare,
 // Open on the expanded command, header and samples, Finish, Close) with the
 // installed tools, on a lavfi sine clip; ffprobe checks what they wrote.
-#include "core/codec_defs.h"
-#include "core/engine_state.h"
-#include "core/prefs.h"
 #include "core/task.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
 #include "core/variables.h"
-#include "core/wav_header.h"
 #include "encoders/audio_encoder_families.h"
-#include "kzcommon/file_utils.h"
-#include "tests/core/memory_reader.h"
-#include "tests/support/media_fixtures.h"
+#include "tests/core/audio_job_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +14,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string kData = VELQ_SOURCE_DIR "/data/";
 
 struct StreamFacts {
     std::string codec;
@@ -48,53 +37,15 @@ StreamFacts ProbeAudio(const std::string& path) {
     return facts;
 }
 
-class AudioEncoderTools : public ::testing::Test {
+class AudioEncoderTools : public AudioJobFixture {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (kData + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((kData + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (kData + "kzcodecs.xml").c_str(), 0));
-    }
-    static void TearDownTestSuite() { ThePrefs().Clear(); }
-
     void SetUp() override {
-        InitEngineState(TheEngineState());
-        Set("overall.task.destdir", (dir.path() + "/out").c_str());
-        Set("overall.task.tempdir", dir.path().c_str());
-        ASSERT_EQ(0, MakeDir((dir.path() + "/out").c_str()));
-        ClipSpec spec;
-        spec.video = false;
-        spec.audio = true;
-        spec.seconds = 1.0;
-        spec.container = "wav";
-        clip = MakeClip(dir.path(), "sine", spec);
+        const std::string clip = MakeSineClip("sine");
         ASSERT_FALSE(clip.empty());
-        std::string wav;
-        ASSERT_GT(LoadTextFile(clip.c_str(), wav), 0);
-        WavHeader fileHeader;
-        ASSERT_EQ(0, ReadWavHeader(MemoryReader(wav), fileHeader));
-        samples = wav.substr(wav.size() - fileHeader.dataSize);
+        QueueAudioJob(clip, 44100);
+        task->state = TaskState::Encoding;
         // The open-ended header the audio job sends ahead of the samples.
         InitWavHeader(header, 44100, 2, 16, -1);
-
-        task = AllocTask(clip.c_str());
-        ASSERT_GE(AppendTask(task), 0);
-        task->state = TaskState::Encoding;
-        job.task = task;
-        job.videoEnabled = false;
-        job.phase = JobEncoding;
-        job.audioFormat = {2, 16, 44100, 4, 176400};
-        task->job = &job;
-    }
-    void TearDown() override {
-        job.audioEncoders[0] = nullptr;
-        task->job = nullptr;
-        ResetTaskTable(TheEngineState());
-        for (const char* key : changed) ThePrefs().Revert(key);
-    }
-    void Set(const char* key, const char* value) {
-        ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key;
-        changed.push_back(key);
     }
 
     // Prepares and opens the encoder on its output; the output's path, or "" when Open failed.
@@ -115,13 +66,7 @@ protected:
         encoder.Close();
     }
 
-    TempDir dir;
-    std::string clip;
-    std::string samples;
     WavHeader header;
-    Task* task = nullptr;
-    TranscodeJob job;
-    std::vector<const char*> changed;
 };
 
 struct FamilyCase {
