@@ -9,6 +9,7 @@
 #include "core/protected_prefs.h"
 #include "core/task.h"
 #include "encoders/audio_encoder_families.h"
+#include "tests/core/host_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,31 @@ TEST_F(AudioEncoders, ConsoleProgressSetsThePosition) {
     EXPECT_FALSE(encoder.UpdateProgress(&progress));  // the tool has ended
     encoder.Finish(0);
     encoder.Close();
+}
+
+TEST_F(AudioEncoders, OpenPipesTheOutputOrShowsTheCommand) {
+    HostRecorder host;
+    SetHostCallback(&HostRecorder::Callback);
+    CAudioEncoder encoder;
+    ASSERT_TRUE(encoder.Open("-", nullptr, "sleep 2"));  // streaming: the encoded audio on standard output
+    EXPECT_GE(encoder.process->GetStdoutFd(), 0);
+    EXPECT_TRUE(host.Texts(HostEvent::CommandLine).empty());
+    encoder.Close();
+
+    ASSERT_TRUE(encoder.Open("/tmp/out.mp3", nullptr, "sleep 2"));
+    EXPECT_LT(encoder.process->GetStdoutFd(), 0);
+    EXPECT_EQ(std::vector<std::string>{"sleep 2"}, host.Texts(HostEvent::CommandLine));
+    encoder.Close();
+
+    // A tool fed through its input that ends at once has not started well...
+    EXPECT_FALSE(encoder.Open("/tmp/out.mp3", nullptr, "true"));
+    EXPECT_EQ(nullptr, encoder.process);
+    // ...but the Fraunhofer start does not look, and leaves it to the writes.
+    std::unique_ptr<CAudioEncoder> fraunhofer = CreateAudioEncoder(9);
+    EXPECT_TRUE(fraunhofer->Open("-", nullptr, "true"));
+    EXPECT_LT(fraunhofer->process->GetStdoutFd(), 0);
+    fraunhofer->Close();
+    SetHostCallback(nullptr);
 }
 
 TEST(ProtectedPrefKeys, ProgramsCommandsAndOptionsAreProtected) {
