@@ -16,7 +16,7 @@ packages=(
   libwxgtk3.2-dev libarchive-dev
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix mplayer mencoder xdg-utils vpx-tools
-  flac vorbis-tools wavpack speex musepack-tools vcdimager
+  flac vorbis-tools wavpack speex musepack-tools vcdimager twolame opus-tools
 )
 
 missing=()
