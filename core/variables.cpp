@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -161,7 +162,12 @@ std::string SourceFile(Task* task, TranscodeJob* job) {
 
 std::string Bitrate(int jobValue, int fallback, int factor) { return Number(int64_t(jobValue ? jobValue : fallback) * factor); }
 
-std::string Expand(TranscodeJob* job, const char* text, Task* task, const std::function<void(std::string&)>& clean) {
+// How a value is fitted into its place: the variable's name, the value, the
+// text expanded so far and the rest of the template after the variable.
+using ValueFitter = std::function<void(const std::string& name, std::string& value, const std::string& before,
+                                       const char* after)>;
+
+std::string Expand(TranscodeJob* job, const char* text, Task* task, const ValueFitter& fit) {
     if (job) task = job->task;
     if ((!job && !task) || !text) return std::string();
     std::string out;
@@ -171,8 +177,9 @@ std::string Expand(TranscodeJob* job, const char* text, Task* task, const std::f
             out += *p++;
             continue;
         }
-        std::string value = GetVariable(task, job, std::string(p + 2, close).c_str());
-        if (clean) clean(value);
+        std::string name(p + 2, close);
+        std::string value = GetVariable(task, job, name.c_str());
+        if (fit) fit(name, value, out, close + 1);
         out += value;
         p = close + 1;
     }
@@ -250,8 +257,17 @@ std::string GetVariable(Task* task, TranscodeJob* job, const char* name) {
 
 std::string ExpandVariables(TranscodeJob* job, const char* text, Task* task) { return Expand(job, text, task, nullptr); }
 
+std::string ExpandCommandLine(TranscodeJob* job, const char* text, Task* task) {
+    return Expand(job, text, task, [](const std::string& name, std::string& value, const std::string& before, const char* after) {
+        if (IsQuotedListVariable(name.c_str())) return;
+        size_t quotes = std::count(before.begin(), before.end(), '"');
+        if (quotes % 2 == 1) value = EscapeInsideQuotes(value, *after == '"');
+        else value = QuoteArgument(value);
+    });
+}
+
 std::string ExpandFileNameFormat(TranscodeJob* job, const char* text, Task* task) {
-    std::string name = Expand(job, text, task, [](std::string& value) {
+    std::string name = Expand(job, text, task, [](const std::string&, std::string& value, const std::string&, const char*) {
         for (char& c : value)
             if (c == '/' || c == '\\') c = '_';
     });

@@ -19,6 +19,11 @@ bool IsQuotedListVariable(const char* name);
 // "$(" without a ")" stays. The task is the job's when a job is given; empty
 // without either.
 std::string ExpandVariables(TranscodeJob* job, const char* text, Task* task);
+// The same for a command line: each value is escaped for its place, so a
+// value between double quotes, or standing alone, reaches the tool as exactly
+// one argument whatever quotes or blanks it holds (SourceFile and AudioFiles
+// are already quoted lists and go in as they are).
+std::string ExpandCommandLine(TranscodeJob* job, const char* text, Task* task);
 // The same for a file-name format: the format's own separators make folders,
 // but a value never does. Separators in values become '_', and a folder level
 // of "." or ".." in the result becomes "_", so tags cannot move a file out of

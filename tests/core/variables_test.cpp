@@ -414,3 +414,26 @@ TEST_F(Variables, CommandLinesShownForATask) {
 }
 
 }  // namespace
+
+#include "platform/command_line.h"
+
+namespace {
+
+// A command template's values reach the tool whole, with their quotes and blanks.
+TEST_F(Variables, CommandLinesCarryValuesAsSingleArguments) {
+    SetString(&task->source, "/media/my \"best\" clip.avi");
+    SetString(&task->genre, "Rock \"n\" Roll");
+    struct Case {
+        const char* text;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"tool --genre \"$(Genre)\" -x", {"tool", "--genre", "Rock \"n\" Roll", "-x"}},
+        {"tool --genre $(Genre)", {"tool", "--genre", "Rock \"n\" Roll"}},
+        {"tool --name=\"$(SourceFileName)\"", {"tool", "--name=my \"best\" clip"}},
+        {"tool \"$(SourceFileExt)\"", {"tool", "avi"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.argv, CommandLineToArgv(ExpandCommandLine(nullptr, c.text, task))) << c.text;
+}
+
+}  // namespace
