@@ -7,6 +7,7 @@
 #include "core/engine_state.h"
 #include "core/pref_access.h"
 #include "core/source_factory.h"
+#include "core/task.h"
 #include "core/task_queue.h"
 #include "sources/source_factory.h"
 
@@ -24,6 +25,17 @@ protected:
         SetSourceFactory({nullptr, nullptr});
         ResetTaskTable(TheEngineState());
         InitEngineState(TheEngineState());
+    }
+    // A queued task with one video stream of that size at 25 fps.
+    static Task* QueueVideo(const char* path, int width, int height) {
+        Task* task = Queue(path, 0);
+        VideoStreamInfo stream;
+        stream.width = width;
+        stream.height = height;
+        stream.fpsNum = 25;
+        stream.fpsDen = 1;
+        task->videoStreams.push_back(stream);
+        return task;
     }
     static Task* Queue(const char* path, int group) {
         Task* task = AllocTask(path);

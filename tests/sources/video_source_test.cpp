@@ -222,13 +222,7 @@ std::unique_ptr<CVideoSource> MakeStandIn(int type) {
 
 TEST_F(VideoSources, OpeningFallsBackToTheNextTypeAndEndsWhenAllFailWithStandInSources) {
     SetSourceFactory({nullptr, MakeStandIn});
-    Task* task = Queue("/clips/a.avi", 0);
-    VideoStreamInfo stream;
-    stream.width = 320;
-    stream.height = 240;
-    stream.fpsNum = 25;
-    stream.fpsDen = 1;
-    task->videoStreams.push_back(stream);
+    Task* task = QueueVideo("/clips/a.avi", 320, 240);
     task->targetWidth = 160;
     TranscodeJob job;
     job.videoSourceType = 0;

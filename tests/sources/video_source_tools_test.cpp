@@ -82,13 +82,7 @@ protected:
         SourceTest::SetUp();
     }
     void Prepare(FFmpegChildTestSource& source, const std::string& clip, int colorSpace, bool withAudio) {
-        task = Queue(clip.c_str(), 0);
-        VideoStreamInfo stream;
-        stream.width = 160;
-        stream.height = 120;
-        stream.fpsNum = 25;
-        stream.fpsDen = 1;
-        task->videoStreams.push_back(stream);
+        task = QueueVideo(clip.c_str(), 160, 120);
         job.colorSpace = colorSpace;
         PrefillVideoSource(source, *task, job, withAudio);
     }
