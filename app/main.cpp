@@ -8,6 +8,7 @@
 #include "core/prefs.h"
 #include "kzcommon/file_utils.h"
 #include "platform/pipe.h"
+#include "sources/source_factory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     SetHostCallback(ConsoleEvents);
+    InstallSourceFactory();
     RouteDiagnosticsToLog();
     std::string definitions = GetAppPath() + "kzcore.xml";
     if (LoadCoreDefinitions(false, definitions.c_str(), 0, "VelquarionPrefs") != 0) {
