@@ -4,6 +4,7 @@
 // reads goes through the bases: the header by its chunks, PCM within the
 // range, frames up to the limit, and the close that ends the child.
 #include "core/child_process.h"
+#include "core/engine_host.h"
 #include "core/color_space.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
@@ -16,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,6 +183,55 @@ TEST_F(SourcesOnFFmpeg, PackedRgbRequestsGetThatLayoutWithATestSourceOnFFmpeg) {
         source.Close();
         task->Free();
     }
+}
+
+TEST_F(SourcesOnFFmpeg, DecoderPriorityFollowsTheProcessorCountWithATestSourceOnFFmpeg) {
+    ClipSpec spec;
+    spec.seconds = 4;
+    std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        int processors, nice;
+    } cases[] = {{2, 10}, {3, 0}};  // below normal on two processors or fewer
+    for (const Case& c : cases) {
+        GetEngineHost().processorCount = c.processors;
+        FFmpegChildTestSource source;
+        Prepare(source, clip, kColorI420, false);
+        ASSERT_TRUE(source.OpenVideo(task, &job));
+        source.SetDecoderPriority();
+        errno = 0;
+        EXPECT_EQ(c.nice, getpriority(PRIO_PROCESS, id_t(source.GetProcessId()))) << c.processors;
+        source.Close();
+        task->Free();
+    }
+}
+
+TEST_F(SourcesOnFFmpeg, TwoSourcesSideBySideInOneStackWithATestSourceOnFFmpeg) {
+    ClipSpec spec;
+    spec.seconds = 0.4;
+    std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    auto main = std::make_unique<FFmpegChildTestSource>();
+    Prepare(*main, clip, kColorI420, false);
+    main->next = std::make_unique<FFmpegChildTestSource>();
+    PrefillVideoSource(*main->next, *task, job, false);
+    VideoFormat layout{kColorI420, 320, 120};
+    std::vector<uint8_t> picture(size_t(GetFrameSize(320, 120, kColorI420)) + kFramePadding);
+    for (CVideoSource* s = main.get(); s; s = s->next.get()) {
+        ASSERT_TRUE(s->OpenVideo(task, &job));
+        ASSERT_TRUE(s->ReadHeader(&job));
+    }
+    int frames = 0;
+    for (;; ++frames) {
+        int x = 0;
+        bool ended = false;
+        for (CVideoSource* s = main.get(); s; s = s->next.get(), x += 160)
+            ended |= s->ReadFrameInto(picture.data(), layout, x, 0) != s->frameSize;
+        if (ended) break;
+        ASSERT_EQ(0, std::memcmp(picture.data(), picture.data() + 160, 160)) << "the same clip on both halves";
+    }
+    EXPECT_EQ(10, frames) << "0.4 s at 25 fps, then both pipes end";
+    for (CVideoSource* s = main.get(); s; s = s->next.get()) s->Close();
 }
 
 }  // namespace
