@@ -88,6 +88,13 @@ protected:
         job.colorSpace = colorSpace;
         PrefillVideoSource(source, *task, job, withAudio);
     }
+    // A 160x120 25 fps clip, with a 44.1 kHz stereo track when asked.
+    std::string Clip(double seconds, bool audio) {
+        ClipSpec spec;
+        spec.seconds = seconds;
+        spec.audio = audio;
+        return MakeClip(dir.path(), "clip", spec);
+    }
     TempDir dir;
     Task* task = nullptr;
     TranscodeJob job;
@@ -118,9 +125,7 @@ Delivered ReadAll(CVideoSource& source) {
 }
 
 TEST_F(SourcesOnFFmpeg, PcmOverARangeAndFramesUpToTheLimitWithATestSourceOnFFmpeg) {
-    ClipSpec spec;
-    spec.audio = true;
-    std::string clip = MakeClip(dir.path(), "clip", spec);
+    std::string clip = Clip(2.0, true);
     ASSERT_FALSE(clip.empty());
     struct Case {
         const char* codec;
@@ -186,9 +191,7 @@ TEST_F(SourcesOnFFmpeg, PackedRgbRequestsGetThatLayoutWithATestSourceOnFFmpeg) {
 }
 
 TEST_F(SourcesOnFFmpeg, DecoderPriorityFollowsTheProcessorCountWithATestSourceOnFFmpeg) {
-    ClipSpec spec;
-    spec.seconds = 4;
-    std::string clip = MakeClip(dir.path(), "clip", spec);
+    std::string clip = Clip(4.0, false);
     ASSERT_FALSE(clip.empty());
     struct Case {
         int processors, nice;
@@ -207,9 +210,7 @@ TEST_F(SourcesOnFFmpeg, DecoderPriorityFollowsTheProcessorCountWithATestSourceOn
 }
 
 TEST_F(SourcesOnFFmpeg, TwoSourcesSideBySideInOneStackWithATestSourceOnFFmpeg) {
-    ClipSpec spec;
-    spec.seconds = 0.4;
-    std::string clip = MakeClip(dir.path(), "clip", spec);
+    std::string clip = Clip(0.4, false);
     ASSERT_FALSE(clip.empty());
     auto main = std::make_unique<FFmpegChildTestSource>();
     Prepare(*main, clip, kColorI420, false);
