@@ -130,6 +130,12 @@ int CChildProcess::ReadSome(void* buffer, int count, int64_t deadline) {
     }
 }
 
+int CChildProcess::ReadWithin(void* buffer, int count, int timeoutMs) {
+    if (count <= 0) return 0;
+    std::lock_guard<std::mutex> lock(readMutex_);
+    return ReadSome(buffer, count, GetTime() + std::max(timeoutMs, 0));
+}
+
 void CChildProcess::DrainStderr() {
     char scratch[16384];
     if (ReadFd(stderr_, scratch, sizeof scratch) <= 0) stderrEnded_ = true;

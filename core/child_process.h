@@ -58,6 +58,9 @@ public:
     int Read(void* buffer, int count);
     // Reads until count bytes, the end or a failure: what was read, or -1 for nothing.
     int ReadExact(void* buffer, int count);
+    // Read with a bound: the bytes read, 0 when timeoutMs passed without
+    // output, -1 at the end of the stream, on failure and without a pipe.
+    int ReadWithin(void* buffer, int count, int timeoutMs);
     // Reads the output into the output buffer until the stream ends, the
     // buffer is full (without GrowableOutput) or timeoutMs passes (negative:
     // no limit); NUL-terminated, returns its length. -1 without a buffer

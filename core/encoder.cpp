@@ -45,11 +45,13 @@ void CEncoder::DestroyProcessObject() {
     cpuMeter.reset();
 }
 
-bool CEncoder::SetPriority(uint32_t priorityClass) {
+bool CEncoder::SetPriority(uint32_t priorityClass) { return ApplyPriority(priorityClass, "overall.audio.encAffinity"); }
+
+bool CEncoder::ApplyPriority(uint32_t priorityClass, const char* affinityKey) {
     if (priorityClass == 0) priorityClass = GetProcessPriorityClass();
     if (!process) return false;
     process->SetPriority(priorityClass);
-    return process->SetAffinity(static_cast<uint32_t>(GetPrefInt("overall.audio.encAffinity")));
+    return process->SetAffinity(static_cast<uint32_t>(GetPrefInt(affinityKey)));
 }
 
 int CEncoder::ReadOutput(void* buffer, int size) { return process ? process->Read(buffer, size) : -1; }

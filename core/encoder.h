@@ -67,6 +67,10 @@ public:
     // The condition of the "if" or "ifnot" element under the cursor.
     bool TestCondition(Task* task, CXML& document);
 
+    // The priority class (0: the one configured for child processes), then the
+    // affinity that the preference key holds; false without a process object.
+    bool ApplyPriority(uint32_t priorityClass, const char* affinityKey);
+
     // Closes a positive descriptor; the field becomes 0 in every case.
     static void CloseFd(int& fd);
 

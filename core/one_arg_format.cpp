@@ -43,9 +43,13 @@ std::optional<std::string> Convert(const std::string& spec, Kind kind, const For
 }  // namespace
 
 std::string FormatOneArg(const char* format, const FormatArg& arg, size_t maxLength) {
+    return FormatArgs(format, {arg}, maxLength);
+}
+
+std::string FormatArgs(const char* format, std::initializer_list<FormatArg> args, size_t maxLength) {
     std::string out;
     if (!format) return out;
-    bool used = false;
+    const FormatArg* next = args.begin();
     for (const char* p = format; *p;) {
         if (*p != '%') {
             out += *p++;
@@ -72,10 +76,10 @@ std::string FormatOneArg(const char* format, const FormatArg& arg, size_t maxLen
         }
         Kind kind = KindOf(*q);
         std::optional<std::string> converted;
-        if (!used && kind != Kind::Other) converted = Convert(lengthless + *q, kind, arg);
+        if (next != args.end() && kind != Kind::Other) converted = Convert(lengthless + *q, kind, *next);
         if (converted) {
             out += *converted;
-            used = true;
+            ++next;
         } else {
             out.append(p, q + 1);
         }

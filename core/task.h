@@ -216,6 +216,9 @@ struct Task {
     // The first description when that lies outside the list; none for an empty list.
     const AudioStreamInfo* SelectAudioTrack(int offset) const;
     const VideoStreamInfo* SelectVideoTrack(int offset) const;
+    // The output picture size after scaling and aspect adjustment; 0 x 0
+    // without a video stream. True when it differs from the first video stream's size.
+    bool GetOutputSize(int32_t* width, int32_t* height) const;
     // Empties the job's mux list, first removing from disk, with deleteFiles,
     // the entries named after the task's temporary file. 0, or -1 without a job.
     int DeleteTempFiles(bool deleteFiles);

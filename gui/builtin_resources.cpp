@@ -1,4 +1,4 @@
-// The GUI's own resources: the prompt dialog and the program icon.
+// The GUI's own resources: the main window, the prompt dialog and the program icon.
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
 
@@ -61,6 +61,12 @@ constexpr ControlTemplate kPromptControls[] = {
 };
 
 constexpr DialogTemplate kDialogs[] = {
+    {.id = DialogMain,
+     .style = StylePopup | StyleCaption | StyleSysMenu | StyleMinimizeBox | StyleMaximizeBox | StyleThickFrame,
+     .width = 400,
+     .height = 250,
+     .caption = "Velquarion",
+     .controls = {}},
     {.id = DialogPrompt,
      .style = StylePopup | StyleCaption | StyleSysMenu | StyleModalFrame | StyleSystemModal | StyleForeground,
      .width = 246,

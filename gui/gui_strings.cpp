@@ -4,3 +4,8 @@ CStringTable& GuiStrings() {
     static CStringTable table;
     return table;
 }
+
+CStringTable& PluginStrings() {
+    static CStringTable table;
+    return table;
+}

@@ -7,3 +7,5 @@
 CStringTable& GuiStrings();
 // The text of a key; "" when the key is missing.
 inline const char* GuiText(const char* key) { return GuiStrings().GetString(key); }
+// The device plug-ins' texts: section "plugins" of lang.xml.
+CStringTable& PluginStrings();

@@ -7,7 +7,10 @@ enum ResourceId : int {
     // images
     IconProgram = 106,
     // dialog templates
+    DialogMain = 101,
     DialogPrompt = 293,
+    // accelerator tables
+    AcceleratorsMain = 112,
 };
 
 // Controls of the prompt dialog.

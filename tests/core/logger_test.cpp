@@ -163,4 +163,11 @@ TEST(OneArgFormat, Table) {
     EXPECT_EQ(511u, FormatOneArg("%s", std::string(2000, 'x').c_str()).size());
 }
 
+TEST(OneArgFormat, SeveralArgumentsInOrderOnlyWhereTheTypesFit) {
+    EXPECT_EQ("Velq 1.2.0 build 5306 (Jan 1)",
+              FormatArgs("%s %d.%d.%d build %d (%s)", {"Velq", 1LL, 2LL, 0LL, 5306LL, "Jan 1"}));
+    EXPECT_EQ("%d x 3 %s", FormatArgs("%d %s %d %s", {"x", 3LL}));
+    EXPECT_EQ("100% of 2", FormatArgs("%d%% of %d", {100LL, 2LL}));
+}
+
 }  // namespace

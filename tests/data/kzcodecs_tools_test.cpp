@@ -13,7 +13,7 @@
 #include "core/variables.h"
 #include "core/wav_header.h"
 #include "kzcommon/file_utils.h"
-#include "tests/core/memory_reader.h"
+#include "tests/core/audio_job_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -26,8 +26,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string kData = VELQ_SOURCE_DIR "/data/";
 
 class Encoder : public CAudioEncoder {
 public:
@@ -62,50 +60,18 @@ ProbeFacts Probe(const std::string& path) {
     return facts;
 }
 
-class CodecTools : public ::testing::Test {
+class CodecTools : public AudioJobFixture {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (kData + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((kData + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (kData + "kzcodecs.xml").c_str(), 0));
-    }
-    static void TearDownTestSuite() { ThePrefs().Clear(); }
-
     void SetUp() override {
-        InitEngineState(TheEngineState());
-        ThePrefs().SetFromText("overall.task.destdir", (dir.path() + "/out").c_str());
-        ThePrefs().SetFromText("overall.task.tempdir", dir.path().c_str());
-        ASSERT_EQ(0, MakeDir((dir.path() + "/out").c_str()));
-        ClipSpec spec;
-        spec.video = false;
-        spec.audio = true;
-        spec.seconds = 1.0;
-        spec.container = "wav";
         // Quotes and blanks in the source name reach the output name and so the command line.
-        std::string clip = MakeClip(dir.path(), "My \"Clip\"", spec);
+        std::string clip = MakeSineClip("My \"Clip\"");
         ASSERT_FALSE(clip.empty());
-        std::string wav;
-        ASSERT_GT(LoadTextFile(clip.c_str(), wav), 0);
-        WavHeader header;
-        ASSERT_EQ(0, ReadWavHeader(MemoryReader(wav), header));
-        samples = wav.substr(wav.size() - header.dataSize);
-
-        task = AllocTask(clip.c_str());
-        ASSERT_GE(AppendTask(task), 0);
+        QueueAudioJob(clip, 44100);
         SetString(&task->title, "Say \"hi\"");
         SetString(&task->artist, "The Band");
         task->year = 2012;
         task->trackNumber = 3;
         task->flags |= TaskHasTags;
-        job.task = task;
-        job.videoEnabled = false;
-        job.phase = JobEncoding;
-        job.audioFormat = {2, 16, 44100, 4, 176400};
-        task->job = &job;
-    }
-    void TearDown() override {
-        task->job = nullptr;
-        ResetTaskTable(TheEngineState());
     }
     std::string Build(CEncoder& tool, const std::string& path) {
         CXML& doc = CodecDefs();
@@ -139,10 +105,6 @@ protected:
         return output;
     }
 
-    TempDir dir;
-    std::string samples;
-    Task* task = nullptr;
-    TranscodeJob job;
 };
 
 struct ToolCase {
@@ -199,6 +161,8 @@ const ToolCase kToolCases[] = {
     {"WavPack", "wavpack", nullptr, "wavpack", "wavpack", true},
     {"Speex", "speexenc", nullptr, "speex", "speexenc", true},
     {"MusePack", "mpcenc", nullptr, "musepack8", "MPC Encoder", true},
+    {"TwoLAME", "twolame", nullptr, "mp2", "TwoLAME", false},
+    {"Opus", "opusenc", nullptr, "opus", "opusenc", true},
     {"FFmpeg", "ffmpeg", "MP3", "mp3", "ffmpeg version", true},
     {"FFmpeg", "ffmpeg", "AC-3", "ac3", "ffmpeg version", false},
     {"FFmpeg", "ffmpeg", "LC-AAC", "aac", "ffmpeg version", false},

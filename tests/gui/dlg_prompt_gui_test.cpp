@@ -147,7 +147,8 @@ TEST_F(PromptTest, TheRememberBoxRecordsItsStateWithoutClosing) {
     });
     later.Run(900, [&] {
         EXPECT_NE(nullptr, prompt.hwnd) << "still open";
-        EXPECT_TRUE(prompt.persistChoice);
+        // A loaded X server may take a while to deliver the click.
+        EXPECT_TRUE(PumpUntil([&] { return prompt.persistChoice; }));
         Press(prompt, IdOk);
     });
     EXPECT_EQ(1, prompt.Show());

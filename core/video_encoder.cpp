@@ -1,0 +1,209 @@
+#include "core/video_encoder.h"
+
+#include "core/engine_host.h"
+#include "core/host_event.h"
+#include "core/pref_access.h"
+#include "core/task.h"
+#include "core/transcode_job.h"
+#include "platform/pipe.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+// Descriptors here are -1 when none, so they are closed with the platform's
+// ::CloseFd, not CEncoder's, which leaves 0 (the program's standard input) behind.
+
+namespace {
+
+// A write that moves nothing is tried again this often, 10 ms apart, before it counts as failed.
+constexpr int kZeroWriteRetries = 100;
+constexpr int kStartCheckMs = 250;
+constexpr int kHeartbeatMs = 500;
+constexpr int kConsoleChunk = 512;
+// Finish waits for the child in slices of this length, so a stop is seen at once.
+constexpr int kFlushSliceMs = 100;
+
+// Writes until all bytes are written or a write fails; a write of nothing is
+// retried zeroRetries times. The bytes written.
+int WriteAll(int fd, const void* data, int length, int zeroRetries) {
+    const char* p = static_cast<const char*>(data);
+    int done = 0;
+    int zeros = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, p + done, static_cast<size_t>(length - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) {
+            if (++zeros > zeroRetries) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        zeros = 0;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+CVideoEncoder::~CVideoEncoder() { Close(); }
+
+bool CVideoEncoder::Open(TranscodeJob* job) {
+    job_ = job;
+    CreateProcessObject(0);
+    uint32_t processFlags = 0;
+    readsConsole = !(flags & (VideoEncNoConsole | VideoEncStreamedOutput));
+    if (readsConsole) {
+        const uint32_t both = VideoEncConsoleStdout | VideoEncConsoleStderr;
+        if ((flags & both) == both)
+            processFlags |= PipeStdout | StderrToStdout;
+        else if (flags & VideoEncConsoleStdout)
+            processFlags |= PipeStdout;
+        else if (flags & VideoEncConsoleStderr)
+            processFlags |= PipeStderr;
+    }
+    if (flags & VideoEncStreamedOutput) processFlags |= PipeStdout;
+    if (flags & VideoEncVideoOnStdin) processFlags |= PipeStdin;
+    process->SetFlags(processFlags);
+
+    bool ok = true;
+    if (takesAudio && !audioSeparate && (flags & VideoEncAudioPipe)) ok = CreatePipePair(&childAudioIn, &audioIn);
+    if (ok && takesVideo && !(flags & VideoEncVideoOnStdin)) ok = CreatePipePair(&childVideoIn, &videoIn);
+    if (ok && returnsAudio) ok = CreatePipePair(&audioOut, &childAudioOut);
+    if (ok && returnsVideo) ok = CreatePipePair(&videoOut, &childVideoOut);
+    if (!ok) Close();
+    return ok;
+}
+
+bool CVideoEncoder::Run(const char* command) {
+    if (!process) return false;
+    if (!command || !*command) return true;
+    SendHostEvent(HostEvent::CommandLine, HostArg(command));
+    std::vector<int> inherit;
+    for (int fd : {childAudioIn, childVideoIn, childAudioOut, childVideoOut})
+        if (fd >= 0) inherit.push_back(fd);
+    if (!process->Spawn(command, nullptr, nullptr, inherit)) return false;
+    if (takesVideo && (flags & VideoEncVideoOnStdin)) videoIn = process->GetStdinFd();
+    // The child holds its ends now; ours would keep its input from ever ending.
+    ::CloseFd(childAudioIn);
+    ::CloseFd(childVideoIn);
+    ::CloseFd(childAudioOut);
+    ::CloseFd(childVideoOut);
+    SetPriority(0);
+    OnStarted();
+    return !(takesVideo && process->Wait(kStartCheckMs) == 1);
+}
+
+int CVideoEncoder::WriteVideo(const void* data, int length) {
+    if (videoIn < 0 || length <= 0) return videoIn < 0 ? -1 : 0;
+    int done = WriteAll(videoIn, data, length, 0);
+    return done > 0 ? done : -1;
+}
+
+int CVideoEncoder::WriteAudio(const void* data, int length) {
+    if (audioIn < 0 || length <= 0) return 0;
+    return WriteAll(audioIn, data, length, kZeroWriteRetries);
+}
+
+bool CVideoEncoder::StopRequested() const {
+    if (!job_ || !job_->task) return false;
+    TaskState state = std::atomic_ref<TaskState>(job_->task->state).load();
+    return state >= TaskState::Stopping;
+}
+
+void CVideoEncoder::WaitForFlush() {
+    // Only the input is closed: the child may still print its summary, and a
+    // console pipe closed under it would end it with SIGPIPE before its file is complete.
+    process->CloseStdin();
+    for (int waited = 0; waited < flushLimitMs && !StopRequested(); waited += kFlushSliceMs)
+        if (process->Wait(kFlushSliceMs) != 0) break;
+    if (process->Wait(0) == 1) {
+        process->CloseStdout();
+        process->CloseStderr();
+    }
+}
+
+void CVideoEncoder::Finish(int index) {
+    if (index == 0) {
+        ::CloseFd(childVideoIn);
+        if (flags & VideoEncVideoOnStdin)
+            videoIn = -1;  // the process object owns and closes it
+        else
+            ::CloseFd(videoIn);
+    } else {
+        ::CloseFd(childAudioIn);
+        ::CloseFd(audioIn);
+    }
+    if (process && process->GetProcessId() > 0 && videoIn < 0 && audioIn < 0) WaitForFlush();
+    if (chained) chained->Finish(index);
+}
+
+void CVideoEncoder::Close() {
+    DestroyProcessObject();
+    if (flags & VideoEncVideoOnStdin) videoIn = -1;
+    for (int* fd : {&videoIn, &audioIn, &videoOut, &audioOut, &childVideoIn, &childAudioIn, &childVideoOut,
+                    &childAudioOut})
+        ::CloseFd(*fd);
+    videoFormat = nullptr;
+}
+
+bool CVideoEncoder::SetPriority(uint32_t priorityClass) {
+    return ApplyPriority(priorityClass, "overall.video.encAffinity");
+}
+
+int CVideoEncoder::GetThreadCount() {
+    int processors = GetEngineHost().processorCount;
+    if (processors <= 0) processors = static_cast<int>(std::thread::hardware_concurrency());
+    if (processors <= 0) processors = 1;
+    uint32_t mask = static_cast<uint32_t>(GetPrefInt("overall.video.encAffinity"));
+    if (mask == 0) return processors;
+    if (processors < 32) mask &= (1u << processors) - 1;
+    return std::popcount(mask);
+}
+
+bool CVideoEncoder::WriteAudioHeader(const WavHeader&) { return true; }
+
+bool CVideoEncoder::WaitStarted(VideoProgress* statistics) {
+    if (!readsConsole) {
+        if (!process || process->GetProcessId() <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHeartbeatMs));
+            return true;
+        }
+        return process->Wait(kHeartbeatMs) == 0;
+    }
+    char buffer[kConsoleChunk];
+    int length = 0;
+    bool ended = !process;
+    const auto start = std::chrono::steady_clock::now();
+    while (!ended && length < kConsoleChunk - 1) {
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        int left = kHeartbeatMs - static_cast<int>(spent.count());
+        if (left <= 0) break;
+        int n = process->ReadWithin(buffer + length, kConsoleChunk - 1 - length, left);
+        if (n < 0) ended = true;
+        if (n > 0) length += n;
+    }
+    buffer[length] = '\0';
+    SendHostEvent(HostEvent::ConsoleText, HostArg(buffer));
+    if (length > 0 && statistics) ParseOutput(buffer, length, statistics);
+    return !ended;
+}
+
+bool CVideoEncoder::SetContainer(int32_t containerId) {
+    container = containerId;
+    return true;
+}
+
+bool CVideoEncoder::SetVideoFormat(const VideoFormat* video, const JobAudioFormat* audio) {
+    if (!video || video->fpsNum == 0 || video->fpsDen == 0 || video->width == 0 || video->height == 0) return false;
+    if (audio && (audio->channels == 0 || audio->sampleRate == 0)) return false;
+    videoFormat = video;
+    return true;
+}
+
+void CVideoEncoder::ParseOutput(const char*, int, VideoProgress*) {}

@@ -1,0 +1,168 @@
+#include "gui/win_main.h"
+
+#include "core/engine.h"
+#include "core/engine_host.h"
+#include "core/logger.h"
+#include "core/pref_access.h"
+#include "core/queue_file.h"
+#include "core/task_queue.h"
+#include "core/web_server_link.h"
+#include "gui/data_path.h"
+#include "gui/dlg_main.h"
+#include "gui/gui_app.h"
+#include "gui/gui_calls.h"
+#include "gui/message_loop.h"
+#include "gui/preset_switch.h"
+#include "gui/resource_ids.h"
+#include "gui/startup.h"
+#include "gui/startup_state.h"
+#include "gui/startup_thread.h"
+#include "gui/task_list_link.h"
+#include "gui/window_route.h"
+#include "kzcommon/file_utils.h"
+#include "platform/pipe.h"
+
+#include <wx/toplevel.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int kDropBoxMode = 3;
+// How long the exit waits for the queue workers to notice the stop.
+constexpr int kWorkerStopTimeoutMs = 10000;
+
+std::unique_ptr<CDlgMainBase> MakeMainObject(bool dropBox, const std::string&) {
+    if (dropBox) return nullptr;  // the drop box window is not part of the program yet
+    return std::make_unique<CDlgMain>();
+}
+
+MainObjectFactory g_factory = MakeMainObject;
+
+// "-exit" ends the program once the queue has run. When no run is under way
+// once start-up is through (none was asked for, or the one asked for did not
+// start), there is nothing to wait for.
+void QuitWhenNothingRuns() {
+    EngineHost& host = AppHost();
+    if (!quitAfterRun || host.parallelWorkers > 0 || host.runningWorkers > 0) return;
+    PostQuitMessage(TheStartup().startFlag ? kExitRunFailed : RunExitCode(host.stats));
+}
+
+void ShowMainWindow(CDlgMainBase& main) {
+    auto* window = dynamic_cast<wxTopLevelWindow*>(main.hwnd);
+    if (window && TheStartup().minimisedStart) window->Iconize(true);
+    main.hwnd->Show();
+}
+
+void CloseMainObject(std::unique_ptr<CDlgMainBase>& main) {
+    if (main->hwnd) main->OnClose();
+    main.reset();
+    SetMainWindow(nullptr);
+    AppHost().mainWindow = nullptr;
+}
+
+// Stops the workers from a helper thread while the GUI thread keeps the call
+// queue moving: the workers' last events are sent to the GUI thread.
+bool StopWorkersPumping() {
+    std::atomic<bool> done{false};
+    bool stopped = false;
+    std::thread stopper([&] {
+        stopped = StopQueueWorkers(AppHost(), kWorkerStopTimeoutMs);
+        done = true;
+    });
+    WaitPumping([&] { return done.load(); }, -1);
+    stopper.join();
+    return stopped;
+}
+
+}  // namespace
+
+void SetMainObjectFactory(MainObjectFactory factory) { g_factory = factory ? factory : MakeMainObject; }
+
+int RunExitCode(const RunStats& stats) { return stats.errorFiles > 0 ? kExitRunFailed : 0; }
+
+int RunGuiLoop(const std::vector<CommandToken>& tokens) {
+    StartupState& s = TheStartup();
+    s.uiMode = GetPrefInt("overall.ui.mode");
+    bool firstPass = true;
+    int exitCode = 0;
+    do {
+        if (s.uiMode < 0 || s.uiMode > kDropBoxMode) s.uiMode = GetPrefInt("overall.ui.mode");
+        if (s.dropBoxName.empty()) s.dropBoxName = GetPrefString("overall.ui.dropbox");
+        std::unique_ptr<CDlgMainBase> main = g_factory(s.uiMode == kDropBoxMode || !s.dropBoxName.empty(), s.dropBoxName);
+        if (!main) return ShowStartupError("Error creating GUI instance.");
+        SetMainWindow(main.get());
+        WindowHandle window = main->CreateMainWindow();
+        AppHost().mainWindow = window;
+        if (!window) {
+            CloseMainObject(main);
+            return ShowStartupError("Error creating the main window");
+        }
+        SetWindowAccelerators(window, ProgramModule().FindAccelerators(AcceleratorsMain));
+        if (firstPass) {
+            std::string queueFile = GetDataPath("queue.xml");
+            if (ParseCommandLine(tokens, 1) == 0 && FileExist(queueFile.c_str())) LoadQueue(queueFile.c_str());
+        } else {
+            s.minimisedStart = false;
+        }
+        TaskList().refill();
+        TaskList().selectRow(0);
+        s.rebuild = false;
+        main->Refresh(3);
+        ShowMainWindow(*main);
+        if (firstPass && s.startFlag) PostWindowMessage(window, MsgApp, 0, HostArg("transcode"));
+        if (firstPass) PostToGui(QuitWhenNothingRuns);
+        firstPass = false;
+        exitCode = RunMessageLoop();
+        CloseMainObject(main);
+        // The closed window's own quit message ends no later loop.
+        DiscardQuitMessage();
+    } while (s.rebuild);
+    return exitCode;
+}
+
+bool ExitApplication(bool saveFiles) {
+    StopStartupThread();
+    SetTaskState(nullptr, TaskState::Stopping);
+    bool stopped = StopWorkersPumping();
+    if (saveFiles) {
+        SaveUserPrefs();
+        if (GetPrefInt("overall.task.saveQueue")) SaveQueue(GetDataPath("queue.xml").c_str());
+    }
+    if (!stopped) {
+        Logger logger;
+        logger.Write("Queue workers still run at exit; the program ends without freeing what they use");
+        return false;
+    }
+    DestroyStreamingServer();
+    ClearQueue();
+    ShutdownEngine(&AppHost());
+    return true;
+}
+
+int WinMain(int argc, char** argv) {
+    IgnoreBrokenPipeSignal();
+    if (StartGuiToolkit(argc, argv) != 0) {
+        std::fprintf(stderr, "velquarion: no display to show the main window on (DISPLAY is not set or not reachable)\n");
+        return kExitFailed;
+    }
+    // After the toolkit has taken its own options out of the arguments.
+    const std::vector<CommandToken> tokens = TokensFromArgv(argc, argv);
+    ParseCommandLine(tokens, 0);
+    if (InitApplication() != 0) {
+        StopStartupThread();
+        StopGuiToolkit();
+        return kExitFailed;
+    }
+    int exitCode = RunGuiLoop(tokens);
+    bool freed = ExitApplication(exitCode != kExitFailed);
+    if (!freed) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    StopGuiToolkit();
+    return exitCode;
+}
