@@ -6,8 +6,7 @@
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "platform/command_line.h"
-
-#include <unistd.h>
+#include "platform/pipe.h"
 
 #include <cerrno>
 
@@ -66,10 +65,7 @@ int CAudioSource::ReadAudioFrom(int fd, void* buffer, int count) {
         want = (end - position) / frame * frame;
         if (want == 0) return -1;
     }
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, static_cast<size_t>(want));
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = ReadFd(fd, buffer, static_cast<size_t>(want));
     if (got == 0) return -1;
     if (got < 0) return errno == EBADF ? 0 : -1;
     position += static_cast<uint64_t>(got);
@@ -79,11 +75,7 @@ int CAudioSource::ReadAudioFrom(int fd, void* buffer, int count) {
 bool CAudioSource::ReadWavHeaderFrom(int fd) {
     if (fd <= 0) return false;
     ByteReader read = [fd](void* buffer, int bytes) -> int {
-        ssize_t got;
-        do {
-            got = ::read(fd, buffer, static_cast<size_t>(bytes));
-        } while (got < 0 && errno == EINTR);
-        return static_cast<int>(got);
+        return static_cast<int>(ReadFd(fd, buffer, static_cast<size_t>(bytes)));
     };
     WavHeader fromPipe;
     if (ReadWavHeader(read, fromPipe) != 0) return false;

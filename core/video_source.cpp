@@ -6,8 +6,7 @@
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "platform/command_line.h"
-
-#include <unistd.h>
+#include "platform/pipe.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,15 +19,6 @@ constexpr int kFallbackTypes = 3;
 constexpr int kFFmpegSource = 1;
 constexpr int kAviSynthSource = 2;
 constexpr int32_t kFFmpegAudioSource = 3;
-
-// One read, retried when a signal breaks it.
-ssize_t ReadOnce(int fd, void* buffer, size_t count) {
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, count);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
 
 }  // namespace
 
@@ -65,7 +55,7 @@ int CVideoSource::ReadVideo(void* buffer, int count) {
     char* at = static_cast<char*>(buffer);
     int gathered = 0;
     while (gathered < count) {
-        ssize_t got = ReadOnce(videoFd, at + gathered, static_cast<size_t>(count - gathered));
+        ssize_t got = ReadFd(videoFd, at + gathered, static_cast<size_t>(count - gathered));
         if (got < 0 && errno != EBADF) return -1;
         if (got <= 0) break;  // the end of the pipe, or a descriptor that is not open
         gathered += static_cast<int>(got);
