@@ -1,9 +1,11 @@
 // velquarion: the program's entry.
 #include "gui/win_main.h"
 #include "server/engine_link.h"
+#include "sources/source_factory.h"
 
 int main(int argc, char** argv) {
-    // The engine starts the web servers through these hooks.
+    // The engine starts the web servers and makes the sources through these hooks.
     InstallWebServerHooks();
+    InstallSourceFactory();
     return WinMain(argc, argv);
 }

@@ -210,6 +210,12 @@ struct Task {
     // The output frame rate: the job's, the frame-rate filter's, the task's
     // target or its first video stream's; 25/1 for none or above 120 fps.
     void GetFrameRate(int32_t* numerator, int32_t* denominator) const;
+    // The audio (video) stream description the sources decode, offset
+    // streams after the chosen one: the task's own stream id with
+    // TaskOwnAudioId (TaskOwnVideoId), else "overall.decoding.aid" ("vid").
+    // The first description when that lies outside the list; none for an empty list.
+    const AudioStreamInfo* SelectAudioTrack(int offset) const;
+    const VideoStreamInfo* SelectVideoTrack(int offset) const;
     // The output picture size after scaling and aspect adjustment; 0 x 0
     // without a video stream. True when it differs from the first video stream's size.
     bool GetOutputSize(int32_t* width, int32_t* height) const;

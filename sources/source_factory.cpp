@@ -1,0 +1,79 @@
+#include "sources/source_factory.h"
+
+#include "core/audio_source.h"
+#include "core/logger.h"
+#include "core/source_factory.h"
+#include "core/video_source.h"
+#include "kzcommon/value_utils.h"
+
+#include <iterator>
+#include <string>
+
+namespace {
+
+template <typename Base, typename Source>
+std::unique_ptr<Base> Make() {
+    return std::make_unique<Source>();
+}
+
+template <typename Base>
+struct Family {
+    const char* name;  // the display name of the family's class
+    std::unique_ptr<Base> (*make)();
+};
+
+// By AudioSourceType; the decoder families fill in their makers as they are built.
+const Family<CAudioSource> kAudioFamilies[] = {
+    {"Default Audio Source", Make<CAudioSource, CAudioSource>},
+    {"MPlayer", nullptr},
+    {"MEncoder", nullptr},
+    {"FFmpeg", nullptr},
+    {"Winamp Input Plugins", nullptr},
+    {"AVISynth", nullptr},
+    {"Default Audio Source", nullptr},  // audio capture
+    {"LAME Decoder", nullptr},
+    {"FLAC Decoder", nullptr},
+    {"WavPack Decoder", nullptr},
+    {"APE Decoder", nullptr},
+    {"Waveform File", nullptr},
+    {"Waveform Channel Composer", nullptr},
+    {"CD Audio", nullptr},
+};
+
+// By VideoSourceType; any other type is the default source.
+const Family<CVideoSource> kVideoFamilies[] = {
+    {"MEncoder", nullptr},
+    {"FFmpeg", nullptr},
+    {"AviSynth", nullptr},  // through the bridge
+    {"VLC", nullptr},
+    {"WM Decoder", nullptr},
+    {"JM Decoder", nullptr},
+    {"AviSynth", nullptr},  // through AVIFile
+    {"DShow Capture", nullptr},
+    {"Image Decoder", nullptr},
+    {"Default Source", nullptr},  // raw video file
+};
+
+template <typename Base>
+std::unique_ptr<Base> MakeFamily(const Family<Base>& family, int type) {
+    if (family.make) return family.make();
+    Logger log;
+    log.Log(std::string("The source \"") + family.name + "\" (type " + FormatInt(type) +
+            ") is not part of this build");
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<CAudioSource> MakeAudioSource(int type) {
+    // Compared as unsigned, so a negative type is outside the table too.
+    if (static_cast<unsigned>(type) >= std::size(kAudioFamilies)) return nullptr;
+    return MakeFamily(kAudioFamilies[type], type);
+}
+
+std::unique_ptr<CVideoSource> MakeVideoSource(int type) {
+    if (static_cast<unsigned>(type) >= std::size(kVideoFamilies)) return std::make_unique<CVideoSource>();
+    return MakeFamily(kVideoFamilies[type], type);
+}
+
+void InstallSourceFactory() { SetSourceFactory({MakeAudioSource, MakeVideoSource}); }

@@ -1,0 +1,173 @@
+// The audio source base: its factory by type, reading PCM from a real pipe
+// within a range, the priority figures, and the task's tracks and paths.
+#include "core/audio_source.h"
+#include "core/join_paths.h"
+#include "core/task.h"
+#include "core/transcode_job.h"
+#include "tests/sources/source_fixture.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Feeds a pipe that the source reads as its audio descriptor.
+struct PipeFed {
+    int fds[2] = {-1, -1};
+    PipeFed(CAudioSource& source, const std::string& bytes) {
+        EXPECT_EQ(0, pipe(fds));
+        EXPECT_EQ(ssize_t(bytes.size()), write(fds[1], bytes.data(), bytes.size()));
+        close(fds[1]);
+        source.audioDescriptor = fds[0];
+    }
+    ~PipeFed() { close(fds[0]); }
+};
+
+// Counts the seeks SetRange asks for.
+class SeekCounter : public CAudioSource {
+public:
+    int Seek(int milliseconds) override {
+        seeks.push_back(milliseconds);
+        return -1;
+    }
+    std::vector<int> seeks;
+};
+
+using AudioSources = SourceTest;
+
+TEST_F(AudioSources, FactoryGivesTheDefaultSourceAndNoneForUnbuiltOrUnknownTypes) {
+    std::unique_ptr<CAudioSource> plain = CreateAudioSource(0);
+    ASSERT_TRUE(plain);
+    EXPECT_STREQ("Default Audio Source", plain->GetName());
+    EXPECT_TRUE(plain->Open(nullptr));
+    char buffer[64];
+    EXPECT_EQ(-1, plain->ReadAudio(buffer, sizeof buffer)) << "no decoder: the end at once";
+    for (int type : {1, 2, 3, 7, 13}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
+    for (int type : {14, -1, 1 << 30}) EXPECT_FALSE(CreateAudioSource(type)) << type;
+    SetSourceFactory({nullptr, nullptr});
+    EXPECT_FALSE(CreateAudioSource(0)) << "nothing before the factory is installed";
+}
+
+TEST_F(AudioSources, ReadsStopAtTheEndInWholeSampleFrames) {
+    struct Case {
+        int channels, bits;
+        uint64_t left;  // bytes before the end
+        int expected;
+    } cases[] = {
+        {2, 16, 10, 8},    // 4-byte frames
+        {2, 16, 3, -1},    // not one frame left: nothing is asked for
+        {2, 32, 20, 16},   // float stereo: 8-byte frames
+        {6, 16, 30, 24},   // six channels: 12-byte frames
+        {2, 16, kNoAudioEnd, 100},
+    };
+    for (const Case& c : cases) {
+        CAudioSource source;
+        InitWavHeader(source.header, 44100, c.channels, c.bits, 0);
+        PipeFed fed(source, std::string(100, 'x'));
+        source.position = 1000;
+        source.end = c.left == kNoAudioEnd ? kNoAudioEnd : 1000 + c.left;
+        std::vector<char> buffer(32768);
+        EXPECT_EQ(c.expected, source.ReadAudio(buffer.data(), int(buffer.size()))) << c.channels << "x" << c.bits;
+        EXPECT_EQ(1000u + (c.expected > 0 ? c.expected : 0), source.position);
+    }
+}
+
+TEST_F(AudioSources, EndOfPipeAndBadDescriptor) {
+    CAudioSource source;
+    {
+        PipeFed fed(source, "abcd");
+        char buffer[16];
+        EXPECT_EQ(4, source.ReadAudio(buffer, sizeof buffer));
+        EXPECT_EQ(-1, source.ReadAudio(buffer, sizeof buffer)) << "end of the stream";
+    }
+    char buffer[16];
+    EXPECT_EQ(0, source.ReadAudio(buffer, sizeof buffer)) << "a descriptor that is not open reads nothing";
+    source.audioDescriptor = 0;
+    EXPECT_EQ(-1, source.ReadAudio(buffer, sizeof buffer)) << "no descriptor";
+}
+
+TEST_F(AudioSources, SetRangeRestartsAndSeeksOnlyToAStartTime) {
+    SeekCounter source;
+    source.position = 500;
+    source.end = 900;
+    source.SetRange(nullptr);
+    EXPECT_EQ(0u, source.position);
+    EXPECT_EQ(kNoAudioEnd, source.end);
+    TranscodeJob job;
+    source.SetRange(&job);
+    EXPECT_TRUE(source.seeks.empty());
+    job.startTime = 1500;
+    source.SetRange(&job);
+    EXPECT_EQ(std::vector<int>{1500}, source.seeks);
+}
+
+TEST_F(AudioSources, ThreadCountFollowsTheDecoderAffinity) {
+    struct Case {
+        int mask, processors, expected;
+    } cases[] = {{0x5, 4, 2}, {0x30, 4, 0}, {0, 8, 8}, {0x1, 40, 2}};  // bit i mod 32
+    for (const Case& c : cases) {
+        SetPrefInt("overall.audio.decAffinity", c.mask);
+        GetEngineHost().processorCount = c.processors;
+        CAudioSource source;
+        EXPECT_EQ(c.expected, source.GetThreadCount()) << c.mask << " on " << c.processors;
+    }
+}
+
+TEST_F(AudioSources, JoinTaskPathsWalksOneGroup) {
+    Task* a = Queue("/clips/a.avi", 7);
+    Queue("/clips/b.avi", 7);
+    Queue("/clips/c \"x\".avi", 7);
+    Queue("/clips/d.avi", 8);
+    Task* alone = Queue("/clips/e.avi", 0);
+    Queue("/clips/f.avi", 0);
+    EXPECT_EQ("/clips/a.avi\" \"/clips/b.avi\" \"/clips/c \\\"x\\\".avi", JoinTaskPaths(a, nullptr));
+    EXPECT_EQ("/clips/a.avi\" -i \"/clips/b.avi\" -i \"/clips/c \\\"x\\\".avi", JoinTaskPaths(a, " -i "));
+    EXPECT_EQ("/clips/e.avi", JoinTaskPaths(alone, nullptr)) << "group 0 is never joined";
+    EXPECT_EQ("", JoinTaskPaths(nullptr, nullptr));
+}
+
+TEST_F(AudioSources, TrackSelectionFallsBackToTheFirst) {
+    Task task;
+    EXPECT_EQ(nullptr, task.SelectAudioTrack(0));
+    task.audioStreams.resize(3);
+    for (int i = 0; i < 3; ++i) task.audioStreams[i].id = 10 + i;
+    struct Case {
+        uint32_t flags;
+        int own, pref, offset, expectedId;
+    } cases[] = {
+        {0, 0, 1, 0, 11},  {0, 0, 1, 1, 12},  {0, 0, 2, 1, 10},  // beyond the end
+        {0, 0, 0, -1, 10}, {TaskOwnAudioId, 2, 0, 0, 12},
+    };
+    for (const Case& c : cases) {
+        task.flags = c.flags;
+        task.aid = uint16_t(c.own);
+        SetPrefInt("overall.decoding.aid", c.pref);
+        EXPECT_EQ(c.expectedId, task.SelectAudioTrack(c.offset)->id) << c.pref << "+" << c.offset;
+    }
+    task.videoStreams.resize(2);
+    task.videoStreams[1].id = 5;
+    task.flags = TaskOwnVideoId;
+    task.vid = 1;
+    EXPECT_EQ(5, task.SelectVideoTrack(0)->id);
+    EXPECT_EQ(&task.videoStreams[0], task.SelectVideoTrack(1));
+}
+
+TEST_F(AudioSources, SourcePathPrefersTheStreamFileThenTheAudioFileThenTheGroup) {
+    Task* task = Queue("/clips/a.avi", 3);
+    Queue("/clips/b.avi", 3);
+    task->audioStreams.resize(1);
+    CAudioSource source;
+    SetPrefInt("overall.decoding.aid", 1);
+    EXPECT_EQ("/clips/a.avi\" \"/clips/b.avi", source.GetSourcePath(task));
+    task->audioFile = OwnedText("/clips/dub.wav");
+    EXPECT_EQ("/clips/a.avi\" \"/clips/b.avi", source.GetSourcePath(task)) << "the audio file is not in use";
+    task->flags |= TaskUsesAudioFile;
+    EXPECT_EQ("/clips/dub.wav", source.GetSourcePath(task));
+    SetPrefInt("overall.decoding.aid", 0);
+    task->audioStreams[0].extractedFile = OwnedText("/tmp/track1.ac3");
+    EXPECT_EQ("/tmp/track1.ac3", source.GetSourcePath(task));
+}
+
+}  // namespace
