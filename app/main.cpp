@@ -6,6 +6,7 @@
 #include "core/host_event.h"
 #include "core/logger.h"
 #include "core/prefs.h"
+#include "encoders/muxers.h"
 #include "kzcommon/file_utils.h"
 #include "platform/pipe.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     SetHostCallback(ConsoleEvents);
+    InstallMuxerFactory();
     RouteDiagnosticsToLog();
     std::string definitions = GetAppPath() + "kzcore.xml";
     if (LoadCoreDefinitions(false, definitions.c_str(), 0, "VelquarionPrefs") != 0) {

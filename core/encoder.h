@@ -67,6 +67,8 @@ public:
     // The condition of the "if" or "ifnot" element under the cursor.
     bool TestCondition(Task* task, CXML& document);
 
+    // Whether a format name is one of the list's '|'-separated names (true without a list or name).
+    static bool FormatListHas(const char* list, const char* formatName);
     // Closes a positive descriptor; the field becomes 0 in every case.
     static void CloseFd(int& fd);
 
