@@ -1,3 +1,4 @@
+#include "core/file_types.h"
 #include "core/frame_rate.h"
 #include "core/pref_access.h"
 #include "encoders/mux_support.h"
@@ -10,6 +11,15 @@ const PrefOption kOptions[] = {
     {"videofilter.frame.noskip", "-noskip"},
     {nullptr, nullptr},
 };
+
+constexpr int kH264ElementaryStream = 31;
+
+// The installed MEncoder reads a raw H.264 stream at 50 frames per second and
+// writes it without a FourCC: it is told the rate and the tag.
+std::string RawH264Options(const MuxStreamEntry& entry, Task* task) {
+    if (GetFileType(entry.path.c_str()).formatId != kH264ElementaryStream || !task) return std::string();
+    return " -fps " + GetFrameRateText(task) + " -ffourcc H264";
+}
 
 }  // namespace
 
@@ -33,7 +43,7 @@ std::string CMencoderMuxer::BuildCommand(TranscodeJob* job, const std::string& o
             command += " -oac copy -audiofile " + Quoted(entry.path);
             audio = true;
         } else if (entry.type == MuxStreamVideo) {
-            command += " " + Quoted(entry.path);
+            command += RawH264Options(entry, job->task) + " " + Quoted(entry.path);
         }
     }
     if (entries == 0) return commandText;
