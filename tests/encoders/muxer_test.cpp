@@ -189,7 +189,7 @@ TEST_F(MuxerTest, CommandTexts) {
          {{1, "/v/1.mp3"}, {1, "/v/2.mp3"}, {4, "/v/s.srt"}}, 5, "MP3",
          "\"mkvmerge\" -o \"/o/r.mp4\" -D -S \"/v/2.mp3\" -D -S \"/v/1.mp3\" \"/v/s.srt\""},
         {"mencoder video only", 3, {}, {{2, "/v/a.264"}}, 2, "",
-         "\"mencoder\" -ovc copy \"/v/a.264\" -nosound -ofps 30000/1001 -o \"/o/r.mp4\""},
+         "\"mencoder\" -ovc copy -fps 30000/1001 -ffourcc H264 \"/v/a.264\" -nosound -ofps 30000/1001 -o \"/o/r.mp4\""},
         {"ffmpeg maps every input before the output", 4, {},
          {{2, "/v/a.264"}, {1, "/v/1.mp3"}, {1, "/v/2.mp3"}, {1, "/v/3.mp3"}}, 5, "MP3",
          "\"ffmpeg\" -r 30000/1001 -i \"/v/a.264\" -i \"/v/1.mp3\" -i \"/v/2.mp3\" -i \"/v/3.mp3\""
