@@ -46,6 +46,12 @@ bool CMuxer::IsFormatSupportedForJob(TranscodeJob* job, const char* formatName) 
     return FormatListHas(GetJobFormats(job), formatName);
 }
 
+std::string CMuxer::Record(std::string command) {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    commandText = command;
+    return command;
+}
+
 int RunMuxCommand(const std::string& commandLine, Task* task, const char* folder) {
     CChildProcess child(NoStdHandles);
     if (!child.Run(commandLine.c_str(), folder)) return -1;

@@ -6,6 +6,7 @@
 
 #include "core/encoder.h"
 
+#include <mutex>
 #include <string>
 
 struct MuxStreamEntry;
@@ -58,6 +59,13 @@ public:
     // decides, never an earlier job's); GetFormats without a job.
     virtual const char* GetJobFormats(TranscodeJob* job);
     bool IsFormatSupportedForJob(TranscodeJob* job, const char* formatName);
+
+protected:
+    // Keeps the command as the last one built (jobs may build at once) and returns it.
+    std::string Record(std::string command);
+
+private:
+    std::mutex recordMutex_;
 };
 
 // Runs a multiplexer's command line to its end without console, bounded by

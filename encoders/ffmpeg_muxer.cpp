@@ -36,8 +36,7 @@ std::string CFFmpegMuxer::GetPath() { return PrefText("muxer.ffmpeg.path"); }
 // FFmpeg 5.1 takes stream copy and tags as output options only, and keeps one
 // stream per input only when each input is mapped: every input gets a map.
 std::string CFFmpegMuxer::BuildCommand(TranscodeJob* job, const std::string& output) {
-    commandText.clear();
-    if (!job) return commandText;
+    if (!job) return Record(std::string());
     std::string inputs;
     int count = 0;
     for (const MuxStreamEntry* entry : VideoEntries(*job)) {
@@ -50,7 +49,7 @@ std::string CFFmpegMuxer::BuildCommand(TranscodeJob* job, const std::string& out
         inputs += " -i " + Quoted(entry->path);
         ++count;
     }
-    if (count == 0) return commandText;
+    if (count == 0) return Record(std::string());
     std::string command = Quoted(GetPath()) + PrefOptions(kOptions) + inputs;
     for (int i = 0; i < count; ++i) command += " -map " + FormatInt(i);
     command += " -c copy";
@@ -60,8 +59,7 @@ std::string CFFmpegMuxer::BuildCommand(TranscodeJob* job, const std::string& out
         else if (job->videoFormat == kXvidFormat) command += " -vtag XVID";
         command += " -aspect " + FormatGeneral(DisplayAspect(job->format));
     }
-    commandText = command + " -y " + Quoted(output);
-    return commandText;
+    return Record(command + " -y " + Quoted(output));
 }
 
 std::string CFFmpegMuxer::GetOutputExtension(TranscodeJob* job) {

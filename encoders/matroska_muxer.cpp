@@ -21,8 +21,7 @@ const char* CMatroska::GetFormats() {
 std::string CMatroska::GetPath() { return PrefText("muxer.matroska.path"); }
 
 std::string CMatroska::BuildCommand(TranscodeJob* job, const std::string& output) {
-    commandText.clear();
-    if (!job) return commandText;
+    if (!job) return Record(std::string());
     std::string command = Quoted(GetPath()) + " -o " + Quoted(output);
     if (job->container == kWebM) command += " -w";
     int added = 0;
@@ -42,9 +41,8 @@ std::string CMatroska::BuildCommand(TranscodeJob* job, const std::string& output
         command += " " + Quoted(entry->path);
         ++added;
     }
-    if (added == 0) return commandText;
-    commandText = command + ExtraOptions("muxer.matroska.options");
-    return commandText;
+    if (added == 0) return Record(std::string());
+    return Record(command + ExtraOptions("muxer.matroska.options"));
 }
 
 bool CMatroska::Run(TranscodeJob* job, const std::string& output) {

@@ -31,8 +31,7 @@ const char* CMencoderMuxer::GetFormats() {
 std::string CMencoderMuxer::GetPath() { return PrefText("videoenc.mencoder.path"); }
 
 std::string CMencoderMuxer::BuildCommand(TranscodeJob* job, const std::string& output) {
-    commandText.clear();
-    if (!job) return commandText;
+    if (!job) return Record(std::string());
     std::string command = Quoted(GetPath()) + " -ovc copy" + PrefOptions(kOptions);
     int entries = 0;
     bool audio = false;
@@ -46,9 +45,8 @@ std::string CMencoderMuxer::BuildCommand(TranscodeJob* job, const std::string& o
             command += RawH264Options(entry, job->task) + " " + Quoted(entry.path);
         }
     }
-    if (entries == 0) return commandText;
+    if (entries == 0) return Record(std::string());
     if (!audio) command += " -nosound";
     if (job->task) command += " -ofps " + GetFrameRateText(job->task);
-    commandText = command + " -o " + Quoted(output);
-    return commandText;
+    return Record(command + " -o " + Quoted(output));
 }

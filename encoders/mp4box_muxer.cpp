@@ -46,8 +46,7 @@ const char* CMp4box::GetJobFormats(TranscodeJob* job) {
 std::string CMp4box::GetPath() { return PrefText("muxer.mp4box.path"); }
 
 std::string CMp4box::BuildCommand(TranscodeJob* job, const std::string& output) {
-    commandText.clear();
-    if (!job) return commandText;
+    if (!job) return Record(std::string());
     std::string temp = PrefText("overall.task.tempdir");
     if (!temp.empty() && (temp.back() == '/' || temp.back() == '\\')) temp.pop_back();
     std::string command = Quoted(GetPath()) + " -tmp " + Quoted(temp) + PrefOptions(kOptions);
@@ -60,9 +59,8 @@ std::string CMp4box::BuildCommand(TranscodeJob* job, const std::string& output) 
     default: break;
     }
     for (const MuxStreamEntry* entry : OtherEntries(*job)) tracks += " -add " + Quoted(entry->path);
-    if (tracks.empty()) return commandText;
-    commandText = command + tracks + " " + Quoted(output) + ExtraOptions("muxer.mp4box.options");
-    return commandText;
+    if (tracks.empty()) return Record(std::string());
+    return Record(command + tracks + " " + Quoted(output) + ExtraOptions("muxer.mp4box.options"));
 }
 
 int CMp4box::GetEncoderContainer(TranscodeJob* job) { return job && job->container == 2 ? 2 : 1; }

@@ -27,8 +27,7 @@ const char* CMp4Creator::GetFormats() { return "LC-AAC|HE-AAC|HE-AAC V2|AMR|MP3|
 std::string CMp4Creator::GetPath() { return PrefText("muxer.mp4creator.path"); }
 
 std::string CMp4Creator::BuildCommand(TranscodeJob* job, const std::string& output) {
-    commandText.clear();
-    if (!job) return commandText;
+    if (!job) return Record(std::string());
     std::string command = Quoted(GetPath()) + " -allow-avi-files -rate=" + FrameRateNumber(job->format) +
                           PrefOptions(kOptions);
     const bool hint = GetPrefInt("muxer.mp4creator.hint") != 0;
@@ -39,9 +38,8 @@ std::string CMp4Creator::BuildCommand(TranscodeJob* job, const std::string& outp
         if (hint) command += " -hint=" + FormatInt(++n);
         else ++n;
     }
-    if (n == 0) return commandText;
-    commandText = command + " " + Quoted(output);
-    return commandText;
+    if (n == 0) return Record(std::string());
+    return Record(command + " " + Quoted(output));
 }
 
 bool CMp4Creator::PostProcess(const std::string& file, const MuxStreamEntry* muxList) {

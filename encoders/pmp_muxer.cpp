@@ -42,6 +42,5 @@ std::string CPMPMuxer::BuildCommand(TranscodeJob* job, const std::string& output
         command += " -w " + FormatInt(job->format.width) + " -h " + FormatInt(job->format.height) + " -r " +
                    FormatInt(job->format.fpsNum) + " -s " + FormatInt(job->format.fpsDen);
     }
-    commandText = command + ExtraOptions("muxer.pmp.options") + " -o " + Quoted(output);
-    return commandText;
+    return Record(command + ExtraOptions("muxer.pmp.options") + " -o " + Quoted(output));
 }

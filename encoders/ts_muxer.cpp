@@ -77,12 +77,10 @@ std::string CTSMuxer::MetaText(TranscodeJob* job) {
 }
 
 std::string CTSMuxer::BuildCommand(TranscodeJob* job, const std::string& output) {
-    commandText.clear();
-    if (!job) return commandText;
+    if (!job) return Record(std::string());
     std::string destination =
         GetPrefInt("muxer.tsmuxer.output") ? GetVariable(job->task, job, "DestDir") : output;
-    commandText = Quoted(GetPath()) + " " + Quoted(MetaPath(job)) + " " + Quoted(destination);
-    return commandText;
+    return Record(Quoted(GetPath()) + " " + Quoted(MetaPath(job)) + " " + Quoted(destination));
 }
 
 // The meta text is made from the job here, not kept from BuildCommand, so a

@@ -7,10 +7,12 @@ std::string CVCDImager::GetPath() { return PrefText("muxer.vcd.path"); }
 
 // The whole command comes from the codec definitions' template of this multiplexer's name.
 std::string CVCDImager::BuildCommand(TranscodeJob* job, const std::string&) {
-    commandText.clear();
-    CXML& document = CodecDefs();
-    CXMLLock lock(document);
-    if (document.goToKey(CodecMuxerPath(name.c_str()).c_str()) && document.goChild())
-        BuildCommandLine(job ? job->task : nullptr, document, commandText);
-    return commandText;
+    std::string command;
+    {
+        CXML& document = CodecDefs();
+        CXMLLock lock(document);
+        if (document.goToKey(CodecMuxerPath(name.c_str()).c_str()) && document.goChild())
+            BuildCommandLine(job ? job->task : nullptr, document, command);
+    }
+    return Record(command);
 }
