@@ -56,8 +56,9 @@ bool CEncoder::ApplyPriority(uint32_t priorityClass, const char* affinityKey) {
 
 int CEncoder::ReadOutput(void* buffer, int size) { return process ? process->Read(buffer, size) : -1; }
 
-bool CEncoder::IsFormatSupported(const char* formatName) {
-    const char* list = GetFormats();
+bool CEncoder::IsFormatSupported(const char* formatName) { return FormatListHas(GetFormats(), formatName); }
+
+bool CEncoder::FormatListHas(const char* list, const char* formatName) {
     if (!formatName || !*formatName || !list) return true;
     const size_t length = std::strlen(formatName);
     // An occurrence counts when it ends an item; what comes before it is not looked at.

@@ -71,6 +71,8 @@ public:
     // affinity that the preference key holds; false without a process object.
     bool ApplyPriority(uint32_t priorityClass, const char* affinityKey);
 
+    // Whether a format name is one of the list's '|'-separated names (true without a list or name).
+    static bool FormatListHas(const char* list, const char* formatName);
     // Closes a positive descriptor; the field becomes 0 in every case.
     static void CloseFd(int& fd);
 

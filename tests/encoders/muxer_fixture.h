@@ -1,0 +1,39 @@
+// The program's preference definitions at their defaults, the codec
+// definitions, a temporary folder and a job whose stream entries a test fills.
+#pragma once
+
+#include "core/codec_defs.h"
+#include "core/engine_state.h"
+#include "core/pref_access.h"
+#include "core/task.h"
+#include "core/transcode_job.h"
+#include "encoders/muxers.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class MuxerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, ThePrefs().LoadDefinitions(VELQ_SOURCE_DIR "/data/kzcore.xml", "VelquarionPrefs"));
+        ASSERT_EQ(0, LoadCodecDefs(false, VELQ_SOURCE_DIR "/data/kzcodecs.xml", 0));
+        TheEngineState().quiet = false;
+        SetPrefString("overall.task.tempdir", (dir.path() + "/").c_str());
+        job.task = &task;
+        job.format.width = 160;
+        job.format.height = 120;
+        job.format.fpsNum = 25;
+        job.format.fpsDen = 1;
+    }
+    std::unique_ptr<CMuxer> Make(int type) { return std::unique_ptr<CMuxer>(CreateMuxer(type)); }
+    void Add(int slot, int type, const std::string& path) {
+        job.muxStreams[slot].type = type;
+        job.muxStreams[slot].path = path;
+    }
+    TempDir dir;
+    Task task;
+    TranscodeJob job;
+};
