@@ -5,6 +5,8 @@
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int32_t kHighestFrameRate = 120;
@@ -45,4 +47,21 @@ std::string GetFrameRateText(const Task* task) {
     if (den == 1) return FormatInt(num);
     if (den % 2 != 0) return FormatInt(num) + "/" + FormatInt(den);
     return FormatFixed(static_cast<double>(num) / den, 3);
+}
+
+float GetFrameRateValue(const Task* task) {
+    if (!task) return 0.0f;
+    int32_t num = 0, den = 0;
+    task->GetFrameRate(&num, &den);
+    return static_cast<float>(num) / static_cast<float>(den);
+}
+
+bool IsFrameRateChanged(const Task* task) {
+    if (!task) return false;
+    double streamRate = 0.0;
+    if (!task->videoStreams.empty()) {
+        const VideoStreamInfo& s = task->videoStreams.front();
+        if (s.fpsNum && s.fpsDen) streamRate = static_cast<double>(s.fpsNum) / s.fpsDen;
+    }
+    return std::fabs(streamRate - GetFrameRateValue(task)) >= 0.1;
 }

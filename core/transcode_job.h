@@ -56,6 +56,22 @@ enum JobPhase : int32_t {
 };
 
 struct TranscodeJob {
+    // An empty job; the number of audio tracks and the applicators come from the preferences.
+    explicit TranscodeJob(int32_t jobIndex = 0);
+    // Frees the stack task and deletes the encoders and sources the job owns.
+    ~TranscodeJob();
+    TranscodeJob(const TranscodeJob&) = delete;
+    TranscodeJob& operator=(const TranscodeJob&) = delete;
+
+    // The formats, encoders and multiplexer chosen from the preferences for
+    // the task (none: for no particular task), read under the preset lock.
+    void LoadSettings(Task* forTask, bool audioOnly);
+    // The VideoEncoderType for the settings; -1 for none.
+    int32_t ChooseVideoEncoder();
+    // The MuxerType for "overall.container.external" (0 none, 1 the chosen
+    // multiplexer, 2 automatic); -1 for none.
+    int32_t ChooseMuxer(int32_t external);
+
     int32_t phase = JobPrepared;
     int32_t startTime = 0;  // ms into the source
     int32_t duration = 0;   // ms to encode; 0 to the end of the source

@@ -51,3 +51,7 @@ int SetProcessAffinity(pid_t pid, uint64_t mask) {
         if (mask & (uint64_t{1} << cpu)) CPU_SET(cpu, &set);
     return ForEachThread(pid, [&set](pid_t tid) { return sched_setaffinity(tid, sizeof set, &set); });
 }
+
+int SetThreadNice(pid_t tid, int nice) {
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0 ? 0 : -errno;
+}

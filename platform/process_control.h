@@ -11,3 +11,5 @@
 int SetProcessNice(pid_t pid, int nice);
 // The processors of the mask (bit n = processor n); 0 or -errno.
 int SetProcessAffinity(pid_t pid, uint64_t mask);
+// One thread (a kernel thread id) only; 0 or -errno.
+int SetThreadNice(pid_t tid, int nice);

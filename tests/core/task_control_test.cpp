@@ -52,6 +52,7 @@ protected:
         task->jobCount = 1;
     }
     void TearDown() override {
+        job.audioEncoders[0] = job.audioEncoders[1] = nullptr;  // the fixture's, not the job's
         task->job = nullptr;
         task->jobCount = 0;
         task->Free();

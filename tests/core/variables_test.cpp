@@ -65,6 +65,11 @@ protected:
         job.audioEncoders[1] = &audio2;
     }
     void TearDown() override {
+        // The job owns what it points to; these are the fixture's.
+        job.videoEncoder = nullptr;
+        job.audioEncoders[0] = job.audioEncoders[1] = nullptr;
+        job.audioSources[0] = nullptr;
+        job.videoSource = nullptr;
         ResetTaskTable(TheEngineState());
         InitEngineState(TheEngineState());
         GetEngineHost().taskMode = 0;
