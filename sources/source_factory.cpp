@@ -5,6 +5,7 @@
 #include "core/source_factory.h"
 #include "core/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "sources/ffmpeg_video_source.h"
 
 #include <iterator>
 #include <string>
@@ -43,7 +44,7 @@ const Family<CAudioSource> kAudioFamilies[] = {
 // By VideoSourceType; any other type is the default source.
 const Family<CVideoSource> kVideoFamilies[] = {
     {"MEncoder", nullptr},
-    {"FFmpeg", nullptr},
+    {"FFmpeg", Make<CVideoSource, CFFmpegVideoSource>},
     {"AviSynth", nullptr},  // through the bridge
     {"VLC", nullptr},
     {"WM Decoder", nullptr},
