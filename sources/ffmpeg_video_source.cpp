@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kStartCheckMs = 500;
+
 std::string Seconds(int32_t milliseconds) { return FormatGeneral(static_cast<float>(milliseconds) / 1000.0f); }
 
 bool TaskIsJoined(const Task* task) {
@@ -62,7 +64,7 @@ bool CFFmpegVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
     const bool started = process->Spawn(line.c_str(), nullptr, nullptr, {writeFd});
     CloseFd(writeFd);
-    if (!started || !DecoderStarted(*process)) {
+    if (!started || !DecoderStarted(*process, kStartCheckMs)) {
         Close();
         return false;
     }

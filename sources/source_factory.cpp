@@ -5,6 +5,7 @@
 #include "core/source_factory.h"
 #include "core/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
 
 #include <iterator>
@@ -28,7 +29,7 @@ const Family<CAudioSource> kAudioFamilies[] = {
     {"Default Audio Source", Make<CAudioSource, CAudioSource>},
     {"MPlayer", nullptr},
     {"MEncoder", nullptr},
-    {"FFmpeg", nullptr},
+    {"FFmpeg", Make<CAudioSource, CFFmpegAudioSource>},
     {"Winamp Input Plugins", nullptr},
     {"AVISynth", nullptr},
     {"Default Audio Source", nullptr},  // audio capture

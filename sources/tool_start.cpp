@@ -2,12 +2,8 @@
 
 #include "core/child_process.h"
 
-namespace {
-constexpr int kStartCheckMs = 500;
-}
-
-bool DecoderStarted(CChildProcess& process) {
-    if (process.Wait(kStartCheckMs) == 0) return true;
+bool DecoderStarted(CChildProcess& process, int waitMs) {
+    if (process.Wait(waitMs) == 0) return true;
     int code = -1;
     return !process.GetExitCode(&code) && code == 0;
 }

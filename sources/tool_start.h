@@ -3,6 +3,6 @@
 
 class CChildProcess;
 
-// The start check: the tool still runs after a short wait, or it has already
-// ended with success (a short input decoded within the wait is no failure).
-bool DecoderStarted(CChildProcess& process);
+// The start check: the tool still runs after waitMs, or it has already ended
+// with success (a short input decoded within the wait is no failed start).
+bool DecoderStarted(CChildProcess& process, int waitMs);
