@@ -7,6 +7,7 @@
 #include "kzcommon/value_utils.h"
 #include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
+#include "sources/mencoder_video_source.h"
 
 #include <iterator>
 #include <string>
@@ -44,7 +45,7 @@ const Family<CAudioSource> kAudioFamilies[] = {
 
 // By VideoSourceType; any other type is the default source.
 const Family<CVideoSource> kVideoFamilies[] = {
-    {"MEncoder", nullptr},
+    {"MEncoder", Make<CVideoSource, CMEncoderVideoSource>},
     {"FFmpeg", Make<CVideoSource, CFFmpegVideoSource>},
     {"AviSynth", nullptr},  // through the bridge
     {"VLC", nullptr},

@@ -51,7 +51,7 @@ TEST_F(VideoSources, FactoryGivesTheDefaultSourceOutsideTheFamilies) {
         char frame[16];
         EXPECT_EQ(-1, source->ReadFrame(frame)) << "a default source delivers no frames";
     }
-    const char* const built[10] = {nullptr, "FFmpeg"};
+    const char* const built[10] = {"MEncoder", "FFmpeg"};
     for (int type = 0; type <= 9; ++type) {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
         if (built[type])
