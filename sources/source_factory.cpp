@@ -8,6 +8,7 @@
 #include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
 #include "sources/mencoder_video_source.h"
+#include "sources/mplayer_audio_source.h"
 
 #include <iterator>
 #include <string>
@@ -28,7 +29,7 @@ struct Family {
 // By AudioSourceType; the decoder families fill in their makers as they are built.
 const Family<CAudioSource> kAudioFamilies[] = {
     {"Default Audio Source", Make<CAudioSource, CAudioSource>},
-    {"MPlayer", nullptr},
+    {"MPlayer", Make<CAudioSource, CMplayerSource>},
     {"MEncoder", nullptr},
     {"FFmpeg", Make<CAudioSource, CFFmpegAudioSource>},
     {"Winamp Input Plugins", nullptr},

@@ -44,9 +44,11 @@ TEST_F(AudioSources, FactoryGivesTheDefaultSourceAndNoneForUnbuiltOrUnknownTypes
     EXPECT_TRUE(plain->Open(nullptr));
     char buffer[64];
     EXPECT_EQ(-1, plain->ReadAudio(buffer, sizeof buffer)) << "no decoder: the end at once";
-    for (int type : {1, 2, 7, 13}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
-    std::unique_ptr<CAudioSource> ffmpeg = CreateAudioSource(3);
-    EXPECT_STREQ("FFmpeg", ffmpeg ? ffmpeg->GetName() : "none");
+    for (int type : {2, 7, 13}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
+    for (auto [type, name] : {std::pair{1, "MPlayer"}, std::pair{3, "FFmpeg"}}) {
+        std::unique_ptr<CAudioSource> built = CreateAudioSource(type);
+        EXPECT_STREQ(name, built ? built->GetName() : "none");
+    }
     for (int type : {14, -1, 1 << 30}) EXPECT_FALSE(CreateAudioSource(type)) << type;
     SetSourceFactory({nullptr, nullptr});
     EXPECT_FALSE(CreateAudioSource(0)) << "nothing before the factory is installed";

@@ -1,8 +1,8 @@
-// The FFmpeg audio source on real ffmpeg runs: every sample of tracks in
+// The decoder-tool audio sources (MPlayer, FFmpeg) on real tool runs: every sample of tracks in
 // several containers, exactly as many as ffprobe decodes, and a clear
 // failure for inputs that are not media.
+#include "core/audio_source.h"
 #include "core/transcode_job.h"
-#include "sources/ffmpeg_audio_source.h"
 #include "tests/sources/source_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kSourceTypes[] = {1, 3};  // MPlayer, FFmpeg
 
 // ffprobe's count of the decoded samples (per channel) of the first audio stream.
 long long ProbeSampleCount(const std::string& path) {
@@ -25,10 +27,11 @@ long long ProbeSampleCount(const std::string& path) {
     return total;
 }
 
-class FFmpegAudioSourceTest : public SourceTest {
+class DecoderAudioSourceTest : public SourceTest {
 protected:
     void SetUp() override {
         VELQ_REQUIRE_TOOL("ffmpeg");
+        VELQ_REQUIRE_TOOL("mplayer");
         VELQ_REQUIRE_TOOL("ffprobe");
         SourceTest::SetUp();
     }
@@ -60,55 +63,69 @@ protected:
     TranscodeJob job;
 };
 
-TEST_F(FFmpegAudioSourceTest, DeliversEverySampleOfEachContainer) {
+TEST_F(DecoderAudioSourceTest, DeliversEverySampleOfEachContainer) {
     struct Case {
         const char* container;
         const char* codec;
         int rate, channels;
         bool video;
-    } cases[] = {{"mp4", "aac", 48000, 2, true},  {"mkv", "", 44100, 2, true},       {"mp3", "libmp3lame", 44100, 2, false},
-                 {"flac", "flac", 22050, 1, false}, {"ogg", "libvorbis", 32000, 2, false}, {"wv", "wavpack", 44100, 2, false}};
+        bool primingKeptByMPlayer;  // this MPlayer keeps the encoder's priming and padding samples
+    } cases[] = {{"mp4", "aac", 48000, 2, true, true},         {"mkv", "", 44100, 2, true, false},
+                 {"mp3", "libmp3lame", 44100, 2, false, false}, {"flac", "flac", 22050, 1, false, false},
+                 {"ogg", "libvorbis", 32000, 2, false, true},  {"wv", "wavpack", 44100, 2, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.container);
         ClipSpec spec = AudioClip(c.container, c.codec, c.rate, c.channels);
         spec.video = c.video;
         const std::string clip = MakeClip(dir.path(), std::string("clip_") + c.container, spec);
         ASSERT_FALSE(clip.empty());
-        std::unique_ptr<CAudioSource> source = CreateAudioSource(3);
-        ASSERT_TRUE(source);
-        ASSERT_TRUE(Open(*source, clip));
-        EXPECT_EQ(uint32_t(c.rate), source->header.sampleRate);
-        EXPECT_EQ(c.channels, source->header.channels);
-        EXPECT_EQ(16, source->header.bitsPerSample);
-        const uint64_t bytes = ReadAll(*source);
-        EXPECT_EQ(ProbeSampleCount(clip), static_cast<long long>(bytes / source->header.blockAlign));
-        source->Close();
+        const long long probed = ProbeSampleCount(clip);
+        for (int type : kSourceTypes) {
+            SCOPED_TRACE(type);
+            std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
+            ASSERT_TRUE(source);
+            ASSERT_TRUE(Open(*source, clip));
+            EXPECT_EQ(uint32_t(c.rate), source->header.sampleRate);
+            EXPECT_EQ(c.channels, source->header.channels);
+            EXPECT_EQ(16, source->header.bitsPerSample);
+            const long long samples = static_cast<long long>(ReadAll(*source) / source->header.blockAlign);
+            if (type == 1 && c.primingKeptByMPlayer)
+                EXPECT_NEAR(double(probed), double(samples), 1024.0);  // one codec frame at most
+            else
+                EXPECT_EQ(probed, samples);
+            source->Close();
+        }
     }
 }
 
-TEST_F(FFmpegAudioSourceTest, InputsThatAreNotMediaFailToOpen) {
+TEST_F(DecoderAudioSourceTest, InputsThatAreNotMediaFailToOpen) {
     const std::string notMedia = dir.path() + "/notes.mp3";
     std::ofstream(notMedia) << "this is plain text, not audio\n";
     for (const std::string& path : {notMedia, dir.path() + "/missing \"quoted\" $(true).mp3"}) {
         SCOPED_TRACE(path);
-        CFFmpegAudioSource source;
-        EXPECT_FALSE(Open(source, path));
-        source.Close();
+        for (int type : kSourceTypes) {
+            std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
+            EXPECT_FALSE(Open(*source, path)) << type;
+            source->Close();
+        }
     }
 }
 
-TEST_F(FFmpegAudioSourceTest, ATruncatedFileGivesTheSamplesBeforeTheCut) {
+TEST_F(DecoderAudioSourceTest, ATruncatedFileGivesTheSamplesBeforeTheCut) {
     const std::string clip = MakeClip(dir.path(), "whole", AudioClip("flac", "flac", 44100, 2));
     ASSERT_FALSE(clip.empty());
     std::ifstream in(clip, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string truncated = dir.path() + "/truncated.flac";
     std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    CFFmpegAudioSource source;
-    ASSERT_TRUE(Open(source, truncated));
-    const uint64_t frames = ReadAll(source) / source.header.blockAlign;
-    EXPECT_GT(frames, 0u);
-    EXPECT_LT(frames, 66150u);
+    for (int type : kSourceTypes) {
+        std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
+        ASSERT_TRUE(Open(*source, truncated)) << type;
+        const uint64_t frames = ReadAll(*source) / source->header.blockAlign;
+        EXPECT_GT(frames, 0u) << type;
+        EXPECT_LT(frames, 66150u) << type;
+        source->Close();
+    }
 }
 
 }  // namespace
