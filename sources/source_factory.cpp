@@ -5,6 +5,7 @@
 #include "core/source_factory.h"
 #include "core/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "sources/decoder_audio_source.h"
 #include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
 #include "sources/mencoder_video_source.h"
@@ -35,9 +36,9 @@ const Family<CAudioSource> kAudioFamilies[] = {
     {"Winamp Input Plugins", nullptr},
     {"AVISynth", nullptr},
     {"Default Audio Source", nullptr},  // audio capture
-    {"LAME Decoder", nullptr},
-    {"FLAC Decoder", nullptr},
-    {"WavPack Decoder", nullptr},
+    {"LAME Decoder", Make<CAudioSource, CLameDecoder>},
+    {"FLAC Decoder", Make<CAudioSource, CFLACDecoder>},
+    {"WavPack Decoder", Make<CAudioSource, CWavPackDecoder>},
     {"APE Decoder", nullptr},
     {"Waveform File", nullptr},
     {"Waveform Channel Composer", nullptr},
