@@ -52,9 +52,7 @@ bool CFFmpegAudioSource::Open(TranscodeJob* job) {
     const std::string line = BuildCommandLine(job, writeFd);
     SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
     if (feed) process->SetFlags(process->GetFlags() | PipeStdin);
-    const bool started = process->Spawn(line.c_str(), nullptr, nullptr, {writeFd});
-    CloseFd(writeFd);
-    if (!started || !DecoderStarted(*process, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {
         Close();
         return false;
     }

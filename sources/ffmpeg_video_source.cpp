@@ -62,9 +62,7 @@ bool CFFmpegVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = readFd;
     const std::string line = BuildCommandLine(task, job, writeFd);
     SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
-    const bool started = process->Spawn(line.c_str(), nullptr, nullptr, {writeFd});
-    CloseFd(writeFd);
-    if (!started || !DecoderStarted(*process, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {
         Close();
         return false;
     }

@@ -45,9 +45,7 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     }
     videoFd = readFd;
     const std::string line = BuildCommandLine(task, job, writeFd);
-    const bool started = process->Run(line.c_str(), nullptr, {writeFd});
-    CloseFd(writeFd);
-    if (!started || !DecoderStarted(*process, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Run, line, writeFd, kStartCheckMs)) {
         Close();
         return false;
     }

@@ -39,9 +39,7 @@ bool CMplayerSource::Open(TranscodeJob* job) {
     CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : static_cast<uint32_t>(NoStdHandles));
     audioDescriptor = readFd;
     const std::string line = BuildCommandLine(job, writeFd);
-    const bool started = process->Run(line.c_str(), nullptr, {writeFd});
-    CloseFd(writeFd);
-    if (!started || !DecoderStarted(*process, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Run, line, writeFd, kStartCheckMs)) {
         Close();
         return false;
     }

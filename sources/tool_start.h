@@ -1,8 +1,14 @@
-// Starting a decoder tool and the check that it got going.
+// Starting a decoder tool that writes to a pipe end it inherits.
 #pragma once
+
+#include <string>
 
 class CChildProcess;
 
-// The start check: the tool still runs after waitMs, or it has already ended
-// with success (a short input decoded within the wait is no failed start).
-bool DecoderStarted(CChildProcess& process, int waitMs);
+enum class StartWay { Spawn, Run };
+
+// Starts the tool on line with writeFd inherited, closes the program's copy
+// of writeFd, and checks the start: the tool still runs after waitMs, or it
+// has already ended with success (a short input decoded within the wait is
+// no failed start).
+bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, int& writeFd, int waitMs);
