@@ -32,7 +32,7 @@ std::string CFFmpegAudioSource::BuildCommandLine(TranscodeJob* job, int writeFd)
     // -nostdin keeps the tool off the program's own standard input.
     std::string line = "\"" + std::string(GetPrefString("videoenc.ffmpeg.path")) + "\" -nostdin -i  \"" +
                        GetSourcePath(task) + "\" -vn";
-    if (job && job->startTime > 0) line += " -ss " + FormatGeneral(static_cast<float>(job->startTime) / 1000.0f);
+    if (job && job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
     const int rate = GetPrefInt("audiofilter.resample.samplerate");
     const int sourceRate = task && !task->audioStreams.empty() ? task->audioStreams.front().sampleRate : 0;
     if (rate != 0 && (GetPrefInt("audiofilter.resample.downSamplingOnly") == 0 || sourceRate == 0 || sourceRate > rate))

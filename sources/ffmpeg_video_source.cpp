@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kStartCheckMs = 500;
 
-std::string Seconds(int32_t milliseconds) { return FormatGeneral(static_cast<float>(milliseconds) / 1000.0f); }
-
 bool TaskIsJoined(const Task* task) {
     if (!task || task->group == 0) return false;
     const Task* following = task->next;
@@ -42,8 +40,8 @@ std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, 
     const bool progressive = !task->videoStreams.empty() && task->videoStreams.front().scanMode == 'p';
     if (deint == 1 || (deint == 2 && !progressive)) line += " -vf yadif";
     if (job) {
-        if (job->startTime > 0) line += " -ss " + Seconds(job->startTime);
-        if (!TaskIsJoined(task) && job->duration > 0) line += " -t " + Seconds(job->duration);
+        if (job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
+        if (!TaskIsJoined(task) && job->duration > 0) line += " -t " + CommandSeconds(job->duration);
     }
     line += " -an -pix_fmt yuv420p -f yuv4mpegpipe -y /dev/fd/" + FormatInt(writeFd);
     return line;

@@ -15,8 +15,6 @@ namespace {
 constexpr int kStartCheckMs = 500;
 constexpr int kMaxFrameRate = 120;
 
-std::string Seconds(int32_t milliseconds) { return FormatGeneral(static_cast<float>(milliseconds) / 1000.0f); }
-
 }  // namespace
 
 std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd) {
@@ -24,7 +22,7 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
     line += TheEngineState().quiet ? " -really-quiet" : " -quiet";
     // Without -noskip and -mc 0 this MEncoder drops the last frames.
     line += " -nosound -noskip -mc 0 -ovc raw -vf format=i420 -of rawvideo";
-    if (job && job->startTime > 0) line += " -ss " + Seconds(job->startTime);
+    if (job && job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
     const char* options = GetPrefString("videosrc.mencoder.options");
     if (options && *options) line += std::string(" ") + options;
     line += " \"" + GetVideoSourcePath(task, nullptr) + "\" -o /dev/fd/" + FormatInt(writeFd);
