@@ -5,6 +5,11 @@
 #include "core/source_factory.h"
 #include "core/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "sources/decoder_audio_source.h"
+#include "sources/ffmpeg_audio_source.h"
+#include "sources/ffmpeg_video_source.h"
+#include "sources/mencoder_video_source.h"
+#include "sources/mplayer_audio_source.h"
 
 #include <iterator>
 #include <string>
@@ -25,15 +30,15 @@ struct Family {
 // By AudioSourceType; the decoder families fill in their makers as they are built.
 const Family<CAudioSource> kAudioFamilies[] = {
     {"Default Audio Source", Make<CAudioSource, CAudioSource>},
-    {"MPlayer", nullptr},
+    {"MPlayer", Make<CAudioSource, CMplayerSource>},
     {"MEncoder", nullptr},
-    {"FFmpeg", nullptr},
+    {"FFmpeg", Make<CAudioSource, CFFmpegAudioSource>},
     {"Winamp Input Plugins", nullptr},
     {"AVISynth", nullptr},
     {"Default Audio Source", nullptr},  // audio capture
-    {"LAME Decoder", nullptr},
-    {"FLAC Decoder", nullptr},
-    {"WavPack Decoder", nullptr},
+    {"LAME Decoder", Make<CAudioSource, CLameDecoder>},
+    {"FLAC Decoder", Make<CAudioSource, CFLACDecoder>},
+    {"WavPack Decoder", Make<CAudioSource, CWavPackDecoder>},
     {"APE Decoder", nullptr},
     {"Waveform File", nullptr},
     {"Waveform Channel Composer", nullptr},
@@ -42,8 +47,8 @@ const Family<CAudioSource> kAudioFamilies[] = {
 
 // By VideoSourceType; any other type is the default source.
 const Family<CVideoSource> kVideoFamilies[] = {
-    {"MEncoder", nullptr},
-    {"FFmpeg", nullptr},
+    {"MEncoder", Make<CVideoSource, CMEncoderVideoSource>},
+    {"FFmpeg", Make<CVideoSource, CFFmpegVideoSource>},
     {"AviSynth", nullptr},  // through the bridge
     {"VLC", nullptr},
     {"WM Decoder", nullptr},

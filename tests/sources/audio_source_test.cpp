@@ -44,7 +44,12 @@ TEST_F(AudioSources, FactoryGivesTheDefaultSourceAndNoneForUnbuiltOrUnknownTypes
     EXPECT_TRUE(plain->Open(nullptr));
     char buffer[64];
     EXPECT_EQ(-1, plain->ReadAudio(buffer, sizeof buffer)) << "no decoder: the end at once";
-    for (int type : {1, 2, 3, 7, 13}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
+    for (int type : {2, 10, 13}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
+    for (auto [type, name] : {std::pair{1, "MPlayer"}, std::pair{3, "FFmpeg"}, std::pair{7, "LAME Decoder"},
+                                   std::pair{8, "FLAC Decoder"}, std::pair{9, "WavPack Decoder"}}) {
+        std::unique_ptr<CAudioSource> built = CreateAudioSource(type);
+        EXPECT_STREQ(name, built ? built->GetName() : "none");
+    }
     for (int type : {14, -1, 1 << 30}) EXPECT_FALSE(CreateAudioSource(type)) << type;
     SetSourceFactory({nullptr, nullptr});
     EXPECT_FALSE(CreateAudioSource(0)) << "nothing before the factory is installed";

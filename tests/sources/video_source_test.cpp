@@ -51,7 +51,14 @@ TEST_F(VideoSources, FactoryGivesTheDefaultSourceOutsideTheFamilies) {
         char frame[16];
         EXPECT_EQ(-1, source->ReadFrame(frame)) << "a default source delivers no frames";
     }
-    for (int type = 0; type <= 9; ++type) EXPECT_FALSE(CreateVideoSource(type)) << "family not built: " << type;
+    const char* const built[10] = {"MEncoder", "FFmpeg"};
+    for (int type = 0; type <= 9; ++type) {
+        std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
+        if (built[type])
+            EXPECT_STREQ(built[type], source ? source->GetName() : "none") << type;
+        else
+            EXPECT_FALSE(source) << "family not built: " << type;
+    }
 }
 
 TEST_F(VideoSources, FramesAreGatheredAndAShortLastFrameIsDropped) {

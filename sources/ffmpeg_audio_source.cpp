@@ -1,0 +1,71 @@
+#include "sources/ffmpeg_audio_source.h"
+
+#include "core/child_process.h"
+#include "core/host_event.h"
+#include "core/pref_access.h"
+#include "core/task.h"
+#include "core/transcode_job.h"
+#include "kzcommon/value_utils.h"
+#include "platform/pipe.h"
+#include "sources/tool_start.h"
+
+namespace {
+
+constexpr int kStartCheckMs = 200;
+
+const char* ChannelOption(int channels) {
+    switch (channels) {
+        case 1:
+        case 2:
+        case 3: return " -ac 1";
+        case 4: return " -ac 2";
+        case 5: return " -ac 4";
+        case 6: return " -ac 6";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+std::string CFFmpegAudioSource::BuildCommandLine(TranscodeJob* job, int writeFd) {
+    Task* task = job ? job->task : nullptr;
+    // -nostdin keeps the tool off the program's own standard input.
+    std::string line = "\"" + std::string(GetPrefString("videoenc.ffmpeg.path")) + "\" -nostdin -i  \"" +
+                       GetSourcePath(task) + "\" -vn";
+    if (job && job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
+    const int rate = GetPrefInt("audiofilter.resample.samplerate");
+    const int sourceRate = task && !task->audioStreams.empty() ? task->audioStreams.front().sampleRate : 0;
+    if (rate != 0 && (GetPrefInt("audiofilter.resample.downSamplingOnly") == 0 || sourceRate == 0 || sourceRate > rate))
+        line += " -ar " + FormatInt(rate);
+    line += ChannelOption(GetPrefInt("overall.audio.channels"));
+    line += " -acodec pcm_s16le -f wav -y /dev/fd/" + FormatInt(writeFd);
+    return line;
+}
+
+bool CFFmpegAudioSource::Open(TranscodeJob* job) {
+    end = 0;
+    CreateProcessObject(0);
+    int readFd = -1;
+    int writeFd = -1;
+    if (!CreatePipePair(&readFd, &writeFd)) return false;
+    audioDescriptor = readFd;
+    const std::string line = BuildCommandLine(job, writeFd);
+    SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
+    if (feed) process->SetFlags(process->GetFlags() | PipeStdin);
+    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CFFmpegAudioSource::ReadHeader(TranscodeJob*) {
+    // By its chunks: this FFmpeg writes a header longer than the plain 44 bytes.
+    return ReadWavHeaderFrom(audioDescriptor);
+}
+
+void CFFmpegAudioSource::Close() {
+    if (!process) return;
+    CloseFd(audioDescriptor);
+    DestroyProcessObject();
+}

@@ -1,0 +1,18 @@
+// The FFmpeg audio source: ffmpeg decodes the task's audio to a WAVE stream
+// on a pipe it inherits; the base reads the header and the samples.
+#pragma once
+
+#include "core/audio_source.h"
+
+#include <string>
+
+class CFFmpegAudioSource : public CAudioSource {
+public:
+    const char* GetName() override { return "FFmpeg"; }
+    bool Open(TranscodeJob* job) override;
+    bool ReadHeader(TranscodeJob* job) override;
+    void Close() override;
+
+    // The tool's command line writing to descriptor writeFd.
+    std::string BuildCommandLine(TranscodeJob* job, int writeFd);
+};
