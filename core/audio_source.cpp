@@ -67,7 +67,7 @@ int CAudioSource::ReadAudioFrom(int fd, void* buffer, int count) {
     }
     ssize_t got = ReadFd(fd, buffer, static_cast<size_t>(want));
     if (got == 0) return -1;
-    if (got < 0) return errno == EBADF ? 0 : -1;
+    if (got < 0) return -1;  // a descriptor that is not open is an error, not a pause
     position += static_cast<uint64_t>(got);
     return static_cast<int>(got);
 }

@@ -56,8 +56,8 @@ int CVideoSource::ReadVideo(void* buffer, int count) {
     int gathered = 0;
     while (gathered < count) {
         ssize_t got = ReadFd(videoFd, at + gathered, static_cast<size_t>(count - gathered));
-        if (got < 0 && errno != EBADF) return -1;
-        if (got <= 0) break;  // the end of the pipe, or a descriptor that is not open
+        if (got < 0) return -1;  // a descriptor that is not open is an error
+        if (got == 0) break;     // the end of the pipe
         gathered += static_cast<int>(got);
     }
     return gathered > 0 ? gathered : -1;

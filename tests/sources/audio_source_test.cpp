@@ -88,7 +88,7 @@ TEST_F(AudioSources, EndOfPipeAndBadDescriptor) {
         EXPECT_EQ(-1, source.ReadAudio(buffer, sizeof buffer)) << "end of the stream";
     }
     char buffer[16];
-    EXPECT_EQ(0, source.ReadAudio(buffer, sizeof buffer)) << "a descriptor that is not open reads nothing";
+    EXPECT_EQ(-1, source.ReadAudio(buffer, sizeof buffer)) << "a descriptor that is not open is an error, never a pause";
     source.audioDescriptor = 0;
     EXPECT_EQ(-1, source.ReadAudio(buffer, sizeof buffer)) << "no descriptor";
 }
