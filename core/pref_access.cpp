@@ -23,8 +23,7 @@ bool SetPrefDefault(const char* key, const char* text) {
     PrefNode scratch;
     scratch.type = node->type;
     scratch.items = node->items;
-    Prefs parser;
-    parser.SetNodeFromText(&scratch, text);
+    prefs.SetNodeFromText(&scratch, text);
     PrefValue word = 0;
     if (IsIntType(node->type)) word = static_cast<PrefValue>(LoadInt(&scratch));
     else if (node->type == PrefType::Float) word = reinterpret_cast<PrefValue>(&scratch.floatValue);
