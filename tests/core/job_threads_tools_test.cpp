@@ -19,6 +19,10 @@
 #include "encoders/x264_encoder.h"
 #include "kzcommon/file_utils.h"
 #include "sources/source_factory.h"
+#include "core/job_thread_support.h"
+#include "core/replay_gain.h"
+#include "core/winamp_plugins.h"
+#include "tests/core/host_recorder.h"
 #include "tests/core/memory_reader.h"
 #include "tests/encoders/encoder_scene.h"
 #include "tests/support/media_fixtures.h"
@@ -180,16 +184,17 @@ protected:
         raw->flags = RawPcm;
         return raw->Open("", task, command.c_str());
     }
-    void AllocateRings(bool video) {
+    void AllocateRings(bool video, int audioTracks = 1) {
         if (video) {
             job->frameRing = std::make_unique<FrameRing>(task, 32u << 20);
             ASSERT_TRUE(job->frameRing->Allocate(GetFrameSize(kWidth, kHeight, kColorI420)));
             job->frameRing->Clear();
         }
-        job->audioRing = std::make_unique<AudioRing>(task);
-        ASSERT_TRUE(job->audioRing->AllocChunks(1));
-        job->audioRing->Clear();
         job->videoEnabled = video;
+        if (audioTracks == 0) return;
+        job->audioRing = std::make_unique<AudioRing>(task);
+        ASSERT_TRUE(job->audioRing->AllocChunks(audioTracks));
+        job->audioRing->Clear();
     }
 
     struct Results {
@@ -205,10 +210,44 @@ protected:
             threads.emplace_back([&r, j] { r.videoEncode = VideoEncodeThread(j); });
             threads.emplace_back([j] { HeartbeatThread(j); });
         }
-        threads.emplace_back([&r, j] { r.audioDecode = AudioDecodeThread(j); });
-        threads.emplace_back([&r, j] { r.audioEncode = AudioEncodeThread(j); });
+        if (j->audioRing) {
+            threads.emplace_back([&r, j] { r.audioDecode = AudioDecodeThread(j); });
+            threads.emplace_back([&r, j] { r.audioEncode = AudioEncodeThread(j); });
+        }
         for (std::thread& t : threads) t.join();
         return r;
+    }
+
+    // A WAVE file of the lavfi expression ("left|right|..."), in that sample
+    // format; its path, with its samples in *samples.
+    std::string MakeWave(const std::string& name, const std::string& expression, const char* codec,
+                         std::string* samples) {
+        const std::string wav = dir.file(name + ".wav");
+        ProgramResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "aevalsrc=" + expression + ":s=44100:d=2", "-c:a", codec, "-fflags",
+                                         "+bitexact", "-map_metadata", "-1", wav});
+        std::string bytes;
+        WavHeader header;
+        if (made.exitCode != 0 || LoadTextFile(wav.c_str(), bytes) <= 0 ||
+            ReadWavHeader(MemoryReader(bytes), header) != 0)
+            return std::string();
+        *samples = bytes.substr(bytes.size() - header.dataSize);
+        return wav;
+    }
+    void AddWaveSource(int track, const std::string& wav) {
+        auto source = std::make_unique<WaveFileSource>(wav);
+        ASSERT_TRUE(source->ReadHeader(job.get()));
+        job->audioSources[track] = source.release();
+    }
+    // An encoder of bare samples that writes what it gets into the file.
+    void CaptureAudio(const std::string& output) {
+        ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > '" + output + "'\""));
+    }
+    void EndJob() {
+        task->job = nullptr;
+        job.reset();
+        ResetTaskTable(TheEngineState());
+        task = nullptr;
     }
 
     TempDir dir;
@@ -304,10 +343,7 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         EXPECT_EQ(c.error, task->error);
         EXPECT_EQ(0, r.videoDecode);
         EXPECT_EQ(0, r.audioDecode);
-        task->job = nullptr;
-        job.reset();
-        ResetTaskTable(TheEngineState());
-        task = nullptr;
+        EndJob();
     }
 }
 
@@ -315,18 +351,10 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
 // sample frames) move whole frames: the output is the source's samples from
 // a frame boundary, so no channel changes place.
 TEST_F(JobThreadsTools, AudioOffsetsAndCutsKeepWholeSampleFrames) {
-    const std::string wav = dir.file("surround.wav");
-    ProgramResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "aevalsrc=sin(100*t)|sin(200*t)|sin(300*t)|sin(400*t)|sin(500*t)|sin(600*t):"
-                                     "s=44100:d=2",
-                                     "-c:a", "pcm_s24le", "-fflags", "+bitexact", "-map_metadata", "-1", wav});
-    ASSERT_EQ(0, made.exitCode) << made.output;
-    std::string bytes;
-    ASSERT_GT(LoadTextFile(wav.c_str(), bytes), 0);
-    WavHeader header;
-    ASSERT_EQ(0, ReadWavHeader(MemoryReader(bytes), header));
-    ASSERT_EQ(18, header.blockAlign);
-    const std::string samples = bytes.substr(bytes.size() - header.dataSize);
+    std::string samples;
+    const std::string wav = MakeWave("surround", "sin(100*t)|sin(200*t)|sin(300*t)|sin(400*t)|sin(500*t)|sin(600*t)",
+                                     "pcm_s24le", &samples);
+    ASSERT_FALSE(wav.empty());
     ASSERT_EQ(size_t(2 * kRate * 18), samples.size());
 
     constexpr size_t kFrame = 18;
@@ -357,11 +385,9 @@ TEST_F(JobThreadsTools, AudioOffsetsAndCutsKeepWholeSampleFrames) {
             video->format.fpsDen = 1;
             job->videoSource = video.release();
         }
-        auto source = std::make_unique<WaveFileSource>(wav);
-        ASSERT_TRUE(source->ReadHeader(job.get()));
-        job->audioSources[0] = source.release();
+        AddWaveSource(0, wav);
         const std::string output = dir.file("captured.raw");
-        ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        CaptureAudio(output);
         AllocateRings(false);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.audioDecode);
@@ -371,11 +397,221 @@ TEST_F(JobThreadsTools, AudioOffsetsAndCutsKeepWholeSampleFrames) {
         LoadTextFile(output.c_str(), captured);
         EXPECT_EQ(c.expected.size(), captured.size());
         EXPECT_TRUE(c.expected == captured) << "the captured samples differ from the source's";
-        task->job = nullptr;
-        job.reset();
-        ResetTaskTable(TheEngineState());
-        task = nullptr;
+        EndJob();
     }
+}
+
+TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
+    ClipSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 6.0;
+    const std::string clip = MakeClip(dir.path(), "long", spec);
+    ASSERT_FALSE(clip.empty());
+    const std::string raw = dir.file("long.yuv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
+                     .exitCode);
+    std::string frames;
+    ASSERT_GT(LoadTextFile(raw.c_str(), frames), 0);
+    const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
+    ASSERT_EQ(150 * frameBytes, frames.size());
+
+    struct Case {
+        const char* skip;
+        const char* encode;
+        size_t first, count;  // of the source's frames
+    } cases[] = {{"25", "100", 24, 100}, {"25", "0", 24, 126}, {"0", "40", 0, 40}};
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    Set("overall.preview.interval", "0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("skip ") + c.skip + ", encode " + c.encode);
+        host.Clear();
+        Set("overall.decoding.framesToSkip", c.skip);
+        Set("overall.decoding.framesToEncode", c.encode);
+        QueueJob(clip, 2, 16);
+        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+        PrefillVideoSource(*video, *task, *job, false);
+        ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
+        job->videoSource = video.release();
+        const std::string output = dir.file("frames.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(0, r.videoEncode);
+        EXPECT_EQ(int(c.count), task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.count * frameBytes, captured.size());
+        EXPECT_TRUE(frames.substr(c.first * frameBytes, c.count * frameBytes) == captured);
+        // With no interval every frame handed on is offered for the preview.
+        EXPECT_EQ(c.count, host.Events(HostEvent::PreviewFrame).size());
+        EndJob();
+    }
+    SetHostCallback(nullptr);
+}
+
+TEST_F(JobThreadsTools, TwoTracksMixIntoOneStereoOutput) {
+    std::string first, second;
+    const std::string a = MakeWave("a", "0.5*sin(300*t)|0.2*sin(700*t)", "pcm_s16le", &first);
+    const std::string b = MakeWave("b", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &second);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    for (const char* reverse : {"false", "true"}) {
+        SCOPED_TRACE(std::string("reverseTracks ") + reverse);
+        Set("overall.audio.reverseTracks", reverse);
+        QueueJob(a, 2, 16);
+        job->audioTracks = 2;
+        AddWaveSource(0, a);
+        AddWaveSource(1, b);
+        const std::string output = dir.file("mixed.raw");
+        CaptureAudio(output);
+        AllocateRings(false, 2);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.audioEncode);
+        std::string expected(first.size(), '\0');
+        const auto* l = reinterpret_cast<const int16_t*>(first.data());
+        const auto* m = reinterpret_cast<const int16_t*>(second.data());
+        auto* out = reinterpret_cast<int16_t*>(expected.data());
+        const bool swap = std::string(reverse) == "true";
+        for (size_t i = 0; i + 1 < first.size() / 2; i += 2) {
+            const auto left = static_cast<int16_t>((l[i] >> 1) + (l[i + 1] >> 1));
+            const auto right = static_cast<int16_t>((m[i] >> 1) + (m[i + 1] >> 1));
+            out[i] = swap ? right : left;
+            out[i + 1] = swap ? left : right;
+        }
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(expected.size(), captured.size());
+        EXPECT_TRUE(expected == captured);
+        EndJob();
+    }
+}
+
+// A DSP record of the test's own stands in for a Winamp DSP plug-in, which
+// cannot exist on Linux: it negates the samples and counts its calls.
+struct NegatingDsp {
+    static int32_t Modify(WinampDspModule* module, short* samples, int32_t frames, int32_t, int32_t channels,
+                          int32_t) {
+        auto* self = static_cast<NegatingDsp*>(module->userData);
+        if (self->calls++ == 0) self->firstFrames = frames;
+        for (int32_t i = 0; i < frames * channels; ++i) samples[i] = static_cast<short>(-samples[i]);
+        return frames;
+    }
+    WinampDspModule module{nullptr, nullptr, nullptr, nullptr, nullptr, Modify, nullptr, this};
+    int calls = 0;
+    int firstFrames = 0;
+};
+
+TEST_F(JobThreadsTools, EnabledDspPluginsWorkOnEverySampleInListOrder) {
+    std::string samples;
+    const std::string wav = MakeWave("tone", "0.5*sin(300*t)|0.25*sin(600*t)", "pcm_s16le", &samples);
+    ASSERT_FALSE(wav.empty());
+    NegatingDsp once, disabled, twice;
+    SetLoadedWinampDsps(std::make_shared<const WinampDspList>(
+        WinampDspList{{&once.module, true}, {&disabled.module, false}, {&twice.module, true}}));
+    QueueJob(wav, 2, 16);
+    AddWaveSource(0, wav);
+    const std::string output = dir.file("dsp.raw");
+    CaptureAudio(output);
+    AllocateRings(false);
+    RunThreads();
+    SetLoadedWinampDsps(nullptr);
+    std::string captured;
+    LoadTextFile(output.c_str(), captured);
+    // Negated twice: the samples come back unchanged, each plug-in having seen all of them after a second of silence.
+    EXPECT_TRUE(samples == captured);
+    EXPECT_EQ(0, disabled.calls);
+    EXPECT_EQ(kRate, once.firstFrames);
+    EXPECT_EQ(once.calls, twice.calls);
+    EXPECT_GT(once.calls, 2);
+}
+
+TEST_F(JobThreadsTools, ReplayGainOfEachChannelGoesIntoTheStreamDescription) {
+    std::string samples;
+    const std::string wav = MakeWave("gain", "0.8*sin(6000*t)|0.05*sin(3000*t)", "pcm_s16le", &samples);
+    ASSERT_FALSE(wav.empty());
+    Set("audiofilter.volume.normalization", "Measured gain per channel");
+    QueueJob(wav, 2, 16);
+    job->replayGain = true;
+    AddWaveSource(0, wav);
+    CaptureAudio("/dev/null");
+    AllocateRings(false);
+    RunThreads();
+    // The reference: each channel analysed alone.
+    const auto* pcm = reinterpret_cast<const int16_t*>(samples.data());
+    std::vector<double> left, right;
+    for (size_t i = 0; i + 1 < samples.size() / 2; i += 2) {
+        left.push_back(pcm[i]);
+        right.push_back(pcm[i + 1]);
+    }
+    GainAnalysis expected;
+    ASSERT_TRUE(expected.Init(kRate));
+    expected.AnalyzeSamples(left.data(), nullptr, left.size(), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(expected.GetTitleGain()), task->audioStreams[0].volume);
+    expected.AnalyzeSamples(right.data(), nullptr, right.size(), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(expected.GetTitleGain()), task->audioStreams[0].peak);
+    EXPECT_GT(task->audioStreams[0].peak - task->audioStreams[0].volume, 20.0f);
+}
+
+TEST_F(JobThreadsTools, SplittingByTimeEndsThePartAtItsLength) {
+    std::string samples;
+    const std::string wav = MakeWave("split", "sin(400*t)|sin(800*t)", "pcm_s16le", &samples);
+    ASSERT_FALSE(wav.empty());
+    GetEngineHost().taskMode = static_cast<int32_t>(TaskMode::Split);
+    TheEngineState().splitMode = 0;
+    TheEngineState().splitLength = 500;  // ms
+    TheEngineState().splitSegment = 1;
+    QueueJob(wav, 2, 16);
+    AddWaveSource(0, wav);
+    CaptureAudio("/dev/null");
+    AllocateRings(false);
+    RunThreads();
+    GetEngineHost().taskMode = 0;
+    EXPECT_EQ(TaskState::Splitting, task->state);
+    // The part ends with the first chunk that reaches its length.
+    EXPECT_GE(task->audioProgress.position, 0.5f);
+    EXPECT_LT(task->audioProgress.position, 0.5f + 32768.0f / (kRate * 4));
+}
+
+// The blocked-ring question, answered by a recording host. The encoder here
+// is a tool that never reads ("sleep"), killed once the task has ended, as
+// the job run kills its children.
+TEST_F(JobThreadsTools, ABlockedRingAsksAndEndsInErrorOnNo) {
+    ClipSpec spec;
+    spec.video = false;
+    spec.audio = true;
+    spec.seconds = 12.0;
+    spec.container = "wav";
+    const std::string clip = MakeClip(dir.path(), "long", spec);
+    ASSERT_FALSE(clip.empty());
+    Set("overall.audio.timeout", "1000");
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    host.Answer(HostEvent::AskYesNo, 0);
+    QueueJob(clip, 2, 16);
+    AddWaveSource(0, clip);
+    ASSERT_TRUE(StartAudioCommand("sleep 60"));
+    job->audioRing = std::make_unique<AudioRing>(task);
+    ASSERT_TRUE(job->audioRing->AllocChunks(1, 4096));  // a small ring, filled soon
+    job->audioRing->Clear();
+    job->videoEnabled = false;
+    std::thread killer([this] {
+        while (LoadTaskState(task) != TaskState::Error) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        job->audioEncoders[0]->process->Kill();
+    });
+    const Results r = RunThreads();
+    killer.join();
+    SetHostCallback(nullptr);
+    EXPECT_EQ(TaskState::Error, task->state);
+    EXPECT_EQ(0, r.audioDecode);
+    ASSERT_EQ(1u, host.Events(HostEvent::AskYesNo).size());
+    EXPECT_EQ("encode_thread_block", host.Texts(HostEvent::AskYesNo)[0]);
+    bool logged = false;
+    for (const std::string& line : host.Texts(HostEvent::LogLine))
+        logged = logged || line.find("Audio buffer overflow, encoding thread blocked.") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace
