@@ -298,19 +298,24 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
 // dies: one that exits after some input, and one that stops reading and is
 // killed, as the job run kills an encoder it finds stalled.
 TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInError) {
+    enum Kill { Never, BeforeTheThreads, OneSecondIn };
     struct Case {
         const char* name;
         bool videoScript;
         const char* command;
-        bool killAfterStart;
+        Kill kill;
+        bool y4m;
         TaskError error;
+        int videoEncodeResult;
     } cases[] = {
-        {"video script exits after 200 kB", true, "/bin/sh -c \"head -c 200000 > /dev/null\"", false,
-         TaskError::VideoEncoder},
+        {"video script exits after 200 kB", true, "/bin/sh -c \"head -c 200000 > /dev/null\"", Never, false,
+         TaskError::VideoEncoder, 0},
         // Two seconds of audio fit into the pipe: the dying tool is known by its exit code.
-        {"audio script fails after 100 kB", false, "/bin/sh -c \"head -c 100000 > /dev/null; exit 3\"", false,
-         TaskError::AudioEncoder},
-        {"video tool stalls and is killed", true, "sleep 60", true, TaskError::VideoEncoder},
+        {"audio script fails after 100 kB", false, "/bin/sh -c \"head -c 100000 > /dev/null; exit 3\"", Never,
+         false, TaskError::AudioEncoder, 0},
+        {"video tool stalls and is killed", true, "sleep 60", OneSecondIn, false, TaskError::VideoEncoder, 0},
+        {"YUV4MPEG2 tool gone before the header", true, "sleep 60", BeforeTheThreads, true, TaskError::VideoEncoder,
+         -1},
     };
     ClipSpec spec;
     spec.audio = true;
@@ -323,16 +328,16 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         SCOPED_TRACE(c.name);
         QueueJob(clip, 2, 16);
         ASSERT_TRUE(OpenFFmpegSources());
-        if (c.videoScript) {
-            ASSERT_TRUE(StartVideoCommand(c.command));
-            ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > /dev/null\""));
-        } else {
-            ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
-            ASSERT_TRUE(StartAudioCommand(c.command));
+        ASSERT_TRUE(StartVideoCommand(c.videoScript ? c.command : "/bin/sh -c \"cat > /dev/null\""));
+        ASSERT_TRUE(StartAudioCommand(c.videoScript ? "/bin/sh -c \"cat > /dev/null\"" : c.command));
+        if (c.y4m) job->videoEncoder->framing = kFramingY4m;
+        if (c.kill == BeforeTheThreads) {
+            job->videoEncoder->process->Kill();
+            job->videoEncoder->process->Wait(5000);
         }
         AllocateRings(true);
         std::thread killer;
-        if (c.killAfterStart)
+        if (c.kill == OneSecondIn)
             killer = std::thread([this] {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 job->videoEncoder->process->Kill();
@@ -341,6 +346,7 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         if (killer.joinable()) killer.join();
         EXPECT_EQ(TaskState::Error, task->state);
         EXPECT_EQ(c.error, task->error);
+        EXPECT_EQ(c.videoEncodeResult, r.videoEncode);
         EXPECT_EQ(0, r.videoDecode);
         EXPECT_EQ(0, r.audioDecode);
         EndJob();
@@ -420,7 +426,9 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         const char* skip;
         const char* encode;
         size_t first, count;  // of the source's frames
-    } cases[] = {{"25", "100", 24, 100}, {"25", "0", 24, 126}, {"0", "40", 0, 40}};
+        bool y4m;
+    } cases[] = {{"25", "100", 24, 100, false}, {"25", "0", 24, 126, false}, {"0", "40", 0, 40, false},
+                 {"0", "30", 0, 30, true}};
     HostRecorder host;
     SetHostCallback(HostRecorder::Callback);
     Set("overall.preview.interval", "0");
@@ -434,17 +442,22 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         PrefillVideoSource(*video, *task, *job, false);
         ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
         job->videoSource = video.release();
-        const std::string output = dir.file("frames.yuv");
+        const std::string output = dir.file(c.y4m ? "frames.y4m" : "frames.yuv");
         ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        if (c.y4m) job->videoEncoder->framing = kFramingY4m;
         AllocateRings(true, 0);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.videoDecode);
         EXPECT_EQ(0, r.videoEncode);
         EXPECT_EQ(int(c.count), task->videoProgress.frames);
-        std::string captured;
-        LoadTextFile(output.c_str(), captured);
-        EXPECT_EQ(c.count * frameBytes, captured.size());
-        EXPECT_TRUE(frames.substr(c.first * frameBytes, c.count * frameBytes) == captured);
+        if (c.y4m) {
+            EXPECT_EQ((long long)c.count, ProbeFrames(output));
+        } else {
+            std::string captured;
+            LoadTextFile(output.c_str(), captured);
+            EXPECT_EQ(c.count * frameBytes, captured.size());
+            EXPECT_TRUE(frames.substr(c.first * frameBytes, c.count * frameBytes) == captured);
+        }
         // With no interval every frame handed on is offered for the preview.
         EXPECT_EQ(c.count, host.Events(HostEvent::PreviewFrame).size());
         EndJob();
