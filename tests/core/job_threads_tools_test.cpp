@@ -627,4 +627,55 @@ TEST_F(JobThreadsTools, ABlockedRingAsksAndEndsInErrorOnNo) {
     EXPECT_TRUE(logged);
 }
 
+// Two MEncoder sources of 80x120 side by side in a 160x120 picture, placed
+// without scaling: the picture is FFmpeg's hstack of the two clips.
+TEST_F(JobThreadsTools, StackedSourcesSideBySideComposeOnePicture) {
+    VELQ_REQUIRE_TOOL("mencoder");
+    ClipSpec spec;
+    spec.width = kWidth / 2;
+    spec.height = kHeight;
+    spec.seconds = 1.0;
+    const std::string left = MakeClip(dir.path(), "left", spec);
+    const std::string right = dir.file("right.mkv");
+    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=s=80x120:r=25:d=1",
+                             "-pix_fmt", "yuv420p", right})
+                     .exitCode);
+    const std::string raw = dir.file("stacked.yuv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", left, "-i", right, "-filter_complex", "hstack",
+                             "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
+                     .exitCode);
+    std::string expected;
+    ASSERT_GT(LoadTextFile(raw.c_str(), expected), 0);
+
+    Set("overall.stack.expand", "true");
+    QueueJob(left, 2, 16);
+    task->videoStreams[0].width = kWidth / 2;
+    job->stackMode = 1;
+    job->stackCount = 2;
+    job->stackedSources = 2;
+    Task* second = AllocTask(right.c_str());
+    ASSERT_TRUE(second);
+    second->videoStreams = task->videoStreams;
+    job->stackTask = second;
+    std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
+    std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
+    for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
+        PrefillVideoSource(*source, *owner, *job, false);
+        ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+    }
+    main->next = std::move(next);
+    job->videoSource = main.release();
+    const std::string output = dir.file("composed.yuv");
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+    AllocateRings(true, 0);
+    const Results r = RunThreads();
+    EXPECT_EQ(0, r.videoDecode);
+    EXPECT_EQ(25, task->videoProgress.frames);
+    std::string captured;
+    LoadTextFile(output.c_str(), captured);
+    EXPECT_EQ(expected.size(), captured.size());
+    EXPECT_TRUE(expected == captured);
+}
+
 }  // namespace
