@@ -22,6 +22,7 @@
 #include "core/job_thread_support.h"
 #include "core/replay_gain.h"
 #include "core/winamp_plugins.h"
+#include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/memory_reader.h"
 #include "tests/encoders/encoder_scene.h"
@@ -72,12 +73,7 @@ public:
 
 class JobThreadsTools : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-    }
+    static void SetUpTestSuite() { LoadProgramDefinitions(); }
     static void TearDownTestSuite() { ThePrefs().Clear(); }
 
     void SetUp() override {
