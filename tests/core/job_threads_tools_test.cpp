@@ -564,24 +564,50 @@ TEST_F(JobThreadsTools, ReplayGainOfEachChannelGoesIntoTheStreamDescription) {
     EXPECT_GT(task->audioStreams[0].peak - task->audioStreams[0].volume, 20.0f);
 }
 
-TEST_F(JobThreadsTools, SplittingByTimeEndsThePartAtItsLength) {
+TEST_F(JobThreadsTools, SplittingEndsThePartAtItsLength) {
     std::string samples;
     const std::string wav = MakeWave("split", "sin(400*t)|sin(800*t)", "pcm_s16le", &samples);
     ASSERT_FALSE(wav.empty());
+    const float chunkSeconds = 32768.0f / (kRate * 4);
+    struct Case {
+        const char* name;
+        int mode;  // 0 time, 1 size, 2 frames
+        int length;  // the split parameter x 1000
+        int part;
+        int videoKB;  // the size the video output has reached
+        float reached;  // s of audio from which the part ends
+    } cases[] = {
+        {"by time, 0.5 s parts", 0, 500, 1, 0, 0.5f},
+        {"by time, the second part", 0, 500, 2, 0, 1.0f},
+        {"by frames, 12 frames of 25 fps", 2, 12000, 1, 0, 0.48f},
+        // Video and audio output together: the video alone has reached the size.
+        {"by size, 100 KB", 1, 100, 1, 100, chunkSeconds},
+    };
     GetEngineHost().taskMode = static_cast<int32_t>(TaskMode::Split);
-    TheEngineState().splitMode = 0;
-    TheEngineState().splitLength = 500;  // ms
-    TheEngineState().splitSegment = 1;
-    QueueJob(wav, 2, 16);
-    AddWaveSource(0, wav);
-    CaptureAudio("/dev/null");
-    AllocateRings(false);
-    RunThreads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheEngineState().splitMode = c.mode;
+        TheEngineState().splitLength = c.length;
+        TheEngineState().splitSegment = c.part;
+        QueueJob(wav, 2, 16);
+        auto video = std::make_unique<CVideoSource>();  // the frame rate of mode 2
+        video->format.fpsNum = 25;
+        video->format.fpsDen = 1;
+        job->videoSource = video.release();
+        job->outputFile = dir.file("part.raw");
+        task->videoProgress.outputKB = c.videoKB;
+        AddWaveSource(0, wav);
+        CaptureAudio(job->outputFile);
+        AllocateRings(false);
+        RunThreads();
+        EXPECT_EQ(TaskState::Splitting, task->state);
+        EXPECT_GE(task->audioProgress.position, c.reached);
+        // The part ends with the chunk that reaches its length.
+        EXPECT_LT(task->audioProgress.position, c.reached + chunkSeconds);
+        EndJob();
+    }
     GetEngineHost().taskMode = 0;
-    EXPECT_EQ(TaskState::Splitting, task->state);
-    // The part ends with the first chunk that reaches its length.
-    EXPECT_GE(task->audioProgress.position, 0.5f);
-    EXPECT_LT(task->audioProgress.position, 0.5f + 32768.0f / (kRate * 4));
+    InitEngineState(TheEngineState());
 }
 
 // The blocked-ring question, answered by a recording host. The encoder here
@@ -672,6 +698,38 @@ TEST_F(JobThreadsTools, StackedSourcesSideBySideComposeOnePicture) {
     LoadTextFile(output.c_str(), captured);
     EXPECT_EQ(expected.size(), captured.size());
     EXPECT_TRUE(expected == captured);
+}
+
+// Held to real time, a six-second clip is still running when the task is
+// stopped: every thread leaves at its next loop, and a stop is no error.
+TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
+    ClipSpec spec;
+    spec.audio = true;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 6.0;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    Set("overall.generic.encodingSpeed", "1");
+    QueueJob(clip, 2, 16);
+    ASSERT_TRUE(OpenFFmpegSources());
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
+    ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > /dev/null\""));
+    AllocateRings(true);
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        SetTaskState(task, TaskState::Stopping);
+    });
+    const Results r = RunThreads();
+    stopper.join();
+    GetEngineHost().encodingSpeed = 0.0f;
+    EXPECT_EQ(TaskState::Stopping, task->state);
+    EXPECT_EQ(TaskError::None, task->error);
+    EXPECT_EQ(0, r.videoDecode);
+    EXPECT_EQ(0, r.videoEncode);
+    EXPECT_EQ(0, r.audioDecode);
+    EXPECT_EQ(0, r.audioEncode);
+    EXPECT_LT(task->videoProgress.frames, 150);
 }
 
 }  // namespace
