@@ -217,10 +217,10 @@ protected:
     // A WAVE file of the lavfi expression ("left|right|..."), in that sample
     // format; its path, with its samples in *samples.
     std::string MakeWave(const std::string& name, const std::string& expression, const char* codec,
-                         std::string* samples) {
+                         std::string* samples, const char* seconds = "2") {
         const std::string wav = dir.file(name + ".wav");
         ProgramResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "aevalsrc=" + expression + ":s=44100:d=2", "-c:a", codec, "-fflags",
+                                         "aevalsrc=" + expression + ":s=44100:d=" + seconds, "-c:a", codec, "-fflags",
                                          "+bitexact", "-map_metadata", "-1", wav});
         std::string bytes;
         WavHeader header;
@@ -462,28 +462,37 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
 }
 
 TEST_F(JobThreadsTools, TwoTracksMixIntoOneStereoOutput) {
-    std::string first, second;
+    std::string first, second, shorter;
     const std::string a = MakeWave("a", "0.5*sin(300*t)|0.2*sin(700*t)", "pcm_s16le", &first);
     const std::string b = MakeWave("b", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &second);
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    for (const char* reverse : {"false", "true"}) {
-        SCOPED_TRACE(std::string("reverseTracks ") + reverse);
-        Set("overall.audio.reverseTracks", reverse);
+    const std::string c = MakeWave("c", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &shorter, "1.3");
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    struct Case {
+        const char* name;
+        const char* reverse;
+        std::string secondWave;
+        std::string secondSamples;  // as long as the first track's: a shorter track goes on as silence
+    } cases[] = {{"left is track 0", "false", b, second},
+                 {"reversed, left is track 1", "true", b, second},
+                 {"a shorter second track", "false", c, shorter + std::string(first.size() - shorter.size(), '\0')}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Set("overall.audio.reverseTracks", t.reverse);
         QueueJob(a, 2, 16);
         job->audioTracks = 2;
         AddWaveSource(0, a);
-        AddWaveSource(1, b);
+        AddWaveSource(1, t.secondWave);
         const std::string output = dir.file("mixed.raw");
         CaptureAudio(output);
         AllocateRings(false, 2);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.audioEncode);
+        EXPECT_EQ(TaskError::None, task->error);
         std::string expected(first.size(), '\0');
         const auto* l = reinterpret_cast<const int16_t*>(first.data());
-        const auto* m = reinterpret_cast<const int16_t*>(second.data());
+        const auto* m = reinterpret_cast<const int16_t*>(t.secondSamples.data());
         auto* out = reinterpret_cast<int16_t*>(expected.data());
-        const bool swap = std::string(reverse) == "true";
+        const bool swap = std::string(t.reverse) == "true";
         for (size_t i = 0; i + 1 < first.size() / 2; i += 2) {
             const auto left = static_cast<int16_t>((l[i] >> 1) + (l[i + 1] >> 1));
             const auto right = static_cast<int16_t>((m[i] >> 1) + (m[i + 1] >> 1));
