@@ -7,6 +7,7 @@
 #include "core/color_space.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
+#include "core/gpu_filter.h"
 #include "core/job_threads.h"
 #include "core/prefs.h"
 #include "core/source_factory.h"
@@ -739,6 +740,66 @@ TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
     EXPECT_EQ(0, r.audioDecode);
     EXPECT_EQ(0, r.audioEncode);
     EXPECT_LT(task->videoProgress.frames, 150);
+}
+
+// The GPU filter path, with a filter library of the tests' own that inverts
+// every frame (none exists on Linux): the frames pass through the filter in
+// order, and without the library they go on unfiltered.
+TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
+    ClipSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 1.0;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    const std::string raw = dir.file("clip.yuv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
+                     .exitCode);
+    std::string frames;
+    ASSERT_GT(LoadTextFile(raw.c_str(), frames), 0);
+    std::string inverted = frames;
+    for (char& b : inverted) b = static_cast<char>(~b);
+    Set("videofilter.denoise.mode", "Denoise3D");
+    Set("overall.decoding.framesToEncode", "20");
+    struct Case {
+        const char* name;
+        std::string library;
+        std::string expected;
+        const char* logged;
+    } cases[] = {
+        {"the library inverts every frame", VELQ_TEST_GPU_FILTER, inverted.substr(0, 20 * 28800), nullptr},
+        {"without the library the frames go on unfiltered", dir.file("missing.so"), frames.substr(0, 20 * 28800),
+         "Error loading telmox.dll"},
+    };
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetGpuFilterLibrary(c.library.c_str());
+        QueueJob(clip, 2, 16);
+        job->videoApplicator = 3;
+        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+        PrefillVideoSource(*video, *task, *job, false);
+        ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
+        job->videoSource = video.release();
+        const std::string output = dir.file("filtered.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(20, task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.expected.size(), captured.size());
+        EXPECT_TRUE(c.expected == captured);
+        bool logged = false;
+        for (const std::string& line : host.Texts(HostEvent::LogLine))
+            logged = logged || (c.logged && line.find(c.logged) != std::string::npos);
+        EXPECT_EQ(c.logged != nullptr, logged);
+        EndJob();
+    }
+    SetGpuFilterLibrary("libtelmox64.so");
+    SetHostCallback(nullptr);
 }
 
 }  // namespace
