@@ -190,6 +190,13 @@ bool VideoDecoder::SetUp() {
             job_.scaleFrames = true;
         }
     }
+    // What goes into a slot must fit it: a source frame read straight into a smaller slot would overrun it.
+    const VideoFormat& out = job_.format;
+    const int32_t produced = filter_      ? GetFrameSize(out.width, out.height, src.colorSpace)
+                             : plan_.mode ? GetFrameSize(out.width, out.height, out.colorSpace)
+                             : convert_   ? job_.scaler.TargetFrameSize()
+                                          : main_.frameSize;
+    if (produced <= 0 || produced > ring_.frameSize) return false;
     buffer_.resize(static_cast<size_t>(std::max(main_.frameSize, 0) + kFramePadding));
 
     previewMode_ = GetPrefInt("overall.preview.mode");
@@ -359,7 +366,7 @@ void VideoDecoder::End() {
 
 int VideoDecoder::Run() {
     if (!SetUp()) {
-        log_.Write("The frames cannot be converted to the output format");
+        log_.Write("The source's frames do not fit the output format");
         FailRunningTask(task_, TaskError::VideoSource);
         End();
         return -1;

@@ -802,4 +802,27 @@ TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
     SetHostCallback(nullptr);
 }
 
+// Frames larger than the ring's slots are refused, not written past them.
+TEST_F(JobThreadsTools, FramesThatDoNotFitTheRingEndTheTaskInError) {
+    ClipSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 1.0;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    QueueJob(clip, 2, 16);
+    std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+    PrefillVideoSource(*video, *task, *job, false);
+    ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
+    job->videoSource = video.release();
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
+    AllocateRings(true, 0);
+    ASSERT_TRUE(job->frameRing->Allocate(GetFrameSize(kWidth / 2, kHeight / 2, kColorI420)));
+    const Results r = RunThreads();
+    EXPECT_EQ(-1, r.videoDecode);
+    EXPECT_EQ(-1, r.videoEncode);
+    EXPECT_EQ(TaskState::Error, task->state);
+    EXPECT_EQ(TaskError::VideoSource, task->error);
+}
+
 }  // namespace
