@@ -659,55 +659,89 @@ TEST_F(JobThreadsTools, ABlockedRingAsksAndEndsInErrorOnNo) {
     EXPECT_TRUE(logged);
 }
 
-// Two MEncoder sources of 80x120 side by side in a 160x120 picture, placed
-// without scaling: the picture is FFmpeg's hstack of the two clips.
-TEST_F(JobThreadsTools, StackedSourcesSideBySideComposeOnePicture) {
+// Two MEncoder sources stacked into one picture without scaling: side by
+// side and one above the other they are FFmpeg's hstack and vstack of the
+// two clips; alternating, the frames take turns.
+TEST_F(JobThreadsTools, StackedSourcesComposeOnePicture) {
     VELQ_REQUIRE_TOOL("mencoder");
-    ClipSpec spec;
-    spec.width = kWidth / 2;
-    spec.height = kHeight;
-    spec.seconds = 1.0;
-    const std::string left = MakeClip(dir.path(), "left", spec);
-    const std::string right = dir.file("right.mkv");
-    ASSERT_FALSE(left.empty());
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=s=80x120:r=25:d=1",
-                             "-pix_fmt", "yuv420p", right})
-                     .exitCode);
-    const std::string raw = dir.file("stacked.yuv");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", left, "-i", right, "-filter_complex", "hstack",
-                             "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
-                     .exitCode);
-    std::string expected;
-    ASSERT_GT(LoadTextFile(raw.c_str(), expected), 0);
+    // The two clips at a size, and their frames as FFmpeg decodes them.
+    struct Clips {
+        std::string first, second;
+    };
+    auto makeClips = [this](int width, int height) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        Clips clips{dir.file("first" + size + ".mkv"), dir.file("second" + size + ".mkv")};
+        for (auto [source, path] : {std::pair{"testsrc2", clips.first}, std::pair{"smptebars", clips.second}})
+            EXPECT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     std::string(source) + "=s=" + size + ":r=25:d=1", "-pix_fmt", "yuv420p", path})
+                             .exitCode);
+        return clips;
+    };
+    auto decoded = [this](const std::vector<std::string>& argv) {
+        std::vector<std::string> command{"ffmpeg", "-v", "error"};
+        command.insert(command.end(), argv.begin(), argv.end());
+        const std::string raw = dir.file("expected.yuv");
+        command.insert(command.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", raw});
+        EXPECT_EQ(0, RunProgram(command).exitCode);
+        std::string bytes;
+        LoadTextFile(raw.c_str(), bytes);
+        return bytes;
+    };
+    const Clips wide = makeClips(kWidth / 2, kHeight), flat = makeClips(kWidth, kHeight / 2),
+                full = makeClips(kWidth, kHeight);
+    // Alternating: frame 2n is the first clip's frame n, frame 2n + 1 the second's.
+    const std::string first = decoded({"-i", full.first}), second = decoded({"-i", full.second});
+    const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
+    std::string alternating;
+    for (size_t n = 0; n * frameBytes < first.size(); ++n)
+        alternating += first.substr(n * frameBytes, frameBytes) + second.substr(n * frameBytes, frameBytes);
 
+    struct Case {
+        const char* name;
+        int mode;
+        Clips clips;
+        int width, height;  // of each source
+        std::string expected;
+    } cases[] = {
+        {"side by side", 1, wide, kWidth / 2, kHeight,
+         decoded({"-i", wide.first, "-i", wide.second, "-filter_complex", "hstack"})},
+        {"one above the other", 2, flat, kWidth, kHeight / 2,
+         decoded({"-i", flat.first, "-i", flat.second, "-filter_complex", "vstack"})},
+        {"alternating frames", 5, full, kWidth, kHeight, alternating},
+    };
     Set("overall.stack.expand", "true");
-    QueueJob(left, 2, 16);
-    task->videoStreams[0].width = kWidth / 2;
-    job->stackMode = 1;
-    job->stackCount = 2;
-    job->stackedSources = 2;
-    Task* second = AllocTask(right.c_str());
-    ASSERT_TRUE(second);
-    second->videoStreams = task->videoStreams;
-    job->stackTask = second;
-    std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
-    std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
-    for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
-        PrefillVideoSource(*source, *owner, *job, false);
-        ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueJob(c.clips.first, 2, 16);
+        task->videoStreams[0].width = c.width;
+        task->videoStreams[0].height = c.height;
+        job->stackMode = c.mode;
+        job->stackCount = 2;
+        job->stackedSources = 2;
+        Task* second = AllocTask(c.clips.second.c_str());
+        ASSERT_TRUE(second);
+        second->videoStreams = task->videoStreams;
+        job->stackTask = second;
+        std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
+        std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
+        for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
+            PrefillVideoSource(*source, *owner, *job, false);
+            ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+        }
+        main->next = std::move(next);
+        job->videoSource = main.release();
+        const std::string output = dir.file("composed.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(int(c.expected.size() / frameBytes), task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.expected.size(), captured.size());
+        EXPECT_TRUE(c.expected == captured);
+        EndJob();
     }
-    main->next = std::move(next);
-    job->videoSource = main.release();
-    const std::string output = dir.file("composed.yuv");
-    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
-    AllocateRings(true, 0);
-    const Results r = RunThreads();
-    EXPECT_EQ(0, r.videoDecode);
-    EXPECT_EQ(25, task->videoProgress.frames);
-    std::string captured;
-    LoadTextFile(output.c_str(), captured);
-    EXPECT_EQ(expected.size(), captured.size());
-    EXPECT_TRUE(expected == captured);
 }
 
 // Held to real time, a six-second clip is still running when the task is
