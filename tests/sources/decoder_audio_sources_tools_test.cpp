@@ -109,9 +109,9 @@ TEST_F(DecoderAudioSourceTest, InputsThatAreNotMediaFailToOpen) {
     std::ofstream(notMedia) << "this is plain text, not audio\n";
     for (const std::string& path : {notMedia, dir.path() + "/missing \"quoted\" $(true).mp3"}) {
         SCOPED_TRACE(path);
-        for (int type : kSourceTypes) {
+        for (int type : {1, 2, 3}) {
             std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
-            EXPECT_FALSE(Open(*source, path)) << type;
+            EXPECT_FALSE(Open(*source, path, 44100, 2)) << type;
             source->Close();
         }
     }

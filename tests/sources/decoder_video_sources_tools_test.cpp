@@ -256,3 +256,32 @@ TEST_F(DecoderVideoSourceTest, VlcCarriesTheAudioOnAPipeOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tools of these two sources are not packaged here; the tests run where they are installed.
+TEST_F(DecoderVideoSourceTest, ReferenceAndWindowsMediaDecodersDeliverEveryFrame) {
+    struct Case {
+        int type;
+        const char* tool;
+        const char* container;
+    } cases[] = {{5, "ldecod", "264"}, {4, "wmenc", "wmv"}};
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        if (!ToolAvailable(c.tool)) continue;
+        ++ran;
+        ClipSpec spec;
+        spec.seconds = 1.2;
+        spec.container = c.container;
+        const std::string clip = MakeClip(dir.path(), "clip", spec);
+        ASSERT_FALSE(clip.empty());
+        std::unique_ptr<CVideoSource> source = CreateVideoSource(c.type);
+        ASSERT_TRUE(Open(*source, clip));
+        EXPECT_EQ(ProbeFrameCount(clip), CountFrames(*source));
+        source->Close();
+    }
+    if (ran == 0) GTEST_SKIP() << "needs ldecod or wmenc";
+}
+
+}  // namespace
