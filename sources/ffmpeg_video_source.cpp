@@ -98,13 +98,11 @@ bool CFFmpegVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = 0;
     audioFd = 0;
     CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : 0u);
-    int readFd = -1;
-    int writeFd = -1;
-    if (!CreatePipePair(&readFd, &writeFd)) {
+    int writeFd = -1, noAudio = -1;
+    if (!MakeSourcePipes(*this, false, writeFd, noAudio)) {
         Close();
         return false;
     }
-    videoFd = readFd;
     const std::string line = BuildCommandLine(task, job, writeFd);
     SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
     if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {

@@ -16,12 +16,11 @@ bool CJMDecSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = 0;
     audioFd = 0;
     CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : 0u);
-    int readFd = -1, writeFd = -1;
-    if (!CreatePipePair(&readFd, &writeFd)) {
+    int writeFd = -1, noAudio = -1;
+    if (!MakeSourcePipes(*this, false, writeFd, noAudio)) {
         Close();
         return false;
     }
-    videoFd = readFd;
     Task* decoded = job && job->task ? job->task : task;
     if (!StartDecoder(*process, StartWay::Spawn, BuildCommandLine(decoded, writeFd), writeFd, kStartCheckMs)) {
         Close();

@@ -72,8 +72,8 @@ bool CMEncoderAudioSource::Open(TranscodeJob* job) {
 }
 
 bool CMEncoderAudioSource::ReadHeader(TranscodeJob*) {
-    // The header was made with the command line.
-    return audioDescriptor > 0 && header.sampleRate != 0;
+    // The header was made with the command line; a tool that refused the input has sent nothing.
+    return audioDescriptor > 0 && header.sampleRate != 0 && WaitForFirstBytes(audioDescriptor, kFirstBytesWaitMs);
 }
 
 void CMEncoderAudioSource::Close() {

@@ -149,10 +149,9 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     FixDeliveredPicture(task, job);
     // Standard streams on /dev/null: MEncoder reads keys from its input.
     CreateProcessObject(NoStdHandles);
-    int readFd = -1, writeFd = -1;
+    int writeFd = -1, noAudio = -1;
     int overlayRead = -1, feedRead = -1;
-    bool made = CreatePipePair(&readFd, &writeFd);
-    videoFd = made ? readFd : 0;
+    bool made = MakeSourcePipes(*this, false, writeFd, noAudio);
     if (made && GetPrefInt("videofilter.overlay.enabled")) made = CreatePipePair(&overlayRead, &overlayPipe);
     if (made && feed) made = CreatePipePair(&feedRead, &feedWriteFd);
     if (!made) {
@@ -173,6 +172,8 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
 bool CMEncoderVideoSource::ReadHeader(TranscodeJob* job) {
     if (carriesAudio || !task_ || task_->videoStreams.empty()) return false;
     if (delivered_.width <= 0 || delivered_.height <= 0) return false;
+    // No header comes: a tool that refused the input has sent nothing.
+    if (!WaitForFirstBytes(videoFd, kFirstBytesWaitMs)) return false;
     format = delivered_;
     if (task_->videoStreams.front().flags & VideoFrameDoubling) format.fpsDen *= 2;
     if (format.fpsDen == 0 || format.fpsNum / format.fpsDen > kMaxFrameRate) {

@@ -87,16 +87,9 @@ bool CVLCSource::OpenVideo(Task* task, TranscodeJob* job) {
     audioFd = 0;
     task_ = task;
     CreateProcessObject(0);
-    int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
-    bool made = CreatePipePair(&videoRead, &videoWrite);
-    if (made) videoFd = videoRead;
+    int videoWrite = -1, audioWrite = -1;
     // The audio goes out only on a pipe of its own, never onto a descriptor the tool did not get.
-    if (made && carriesAudio) {
-        made = CreatePipePair(&audioRead, &audioWrite);
-        if (made) audioFd = audioRead;
-    }
-    if (!made) {
-        CloseFd(videoWrite);
+    if (!MakeSourcePipes(*this, carriesAudio, videoWrite, audioWrite)) {
         Close();
         return false;
     }

@@ -45,13 +45,8 @@ bool CWMVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = 0;
     audioFd = 0;
     CreateProcessObject(NoStdHandles);
-    int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
-    bool made = CreatePipePair(&videoRead, &videoWrite);
-    if (made) videoFd = videoRead;
-    if (made) made = CreatePipePair(&audioRead, &audioWrite);
-    if (made) audioFd = audioRead;
-    if (!made) {
-        CloseFd(videoWrite);
+    int videoWrite = -1, audioWrite = -1;
+    if (!MakeSourcePipes(*this, true, videoWrite, audioWrite)) {
         Close();
         return false;
     }
