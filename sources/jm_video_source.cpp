@@ -3,7 +3,6 @@
 #include "core/child_process.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
-#include "platform/pipe.h"
 #include "sources/tool_start.h"
 
 std::string CJMDecSource::BuildCommandLine(Task* task, int writeFd) {
@@ -13,19 +12,10 @@ std::string CJMDecSource::BuildCommandLine(Task* task, int writeFd) {
 }
 
 bool CJMDecSource::OpenVideo(Task* task, TranscodeJob* job) {
-    videoFd = 0;
-    audioFd = 0;
-    CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : 0u);
-    int writeFd = -1, noAudio = -1;
-    if (!MakeSourcePipes(*this, false, writeFd, noAudio)) {
-        Close();
-        return false;
-    }
     Task* decoded = job && job->task ? job->task : task;
-    if (!StartDecoder(*process, StartWay::Spawn, BuildCommandLine(decoded, writeFd), writeFd, kStartCheckMs)) {
-        Close();
+    if (!StartSourceTool(*this, feed ? static_cast<uint32_t>(PipeStdin) : 0u, false, StartWay::Spawn, false,
+                         [&](int videoWrite, int) { return BuildCommandLine(decoded, videoWrite); }))
         return false;
-    }
     SetupFrames(job);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
+#include "sources/player_option_text.h"
 #include "sources/player_options.h"
 #include "sources/tool_start.h"
 
@@ -21,21 +22,6 @@ namespace {
 constexpr int kMaxFrameRate = 120;
 constexpr int32_t kCudaEncoder = 1;
 constexpr int32_t kIntelEncoder = 2;
-
-// MPlayer's format names for the pipe's layouts (our RGB32 is its bgr32).
-const char* FormatName(int colorSpace) {
-    switch (colorSpace) {
-        case kColorYV12: return "yv12";
-        case kColorI422: return "422p";
-        case kColorI444: return "444p";
-        case kColorYUY2: return "yuy2";
-        case kColorRGB24: return "rgb24";
-        case kColorBGR24: return "bgr24";
-        case kColorRGB32: return "bgr32";
-        case kColorBGR32: return "rgb32";
-        default: return "i420";
-    }
-}
 
 // The layout asked for: the job's colour space when "overall.video.csp" chooses one, else -1.
 int ChosenColorSpace(const TranscodeJob* job) {
@@ -119,7 +105,7 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
     }
     // Whatever the chain makes, the frames leave at the size and layout the header announces.
     line += " -vf-add scale=" + FormatInt(delivered_.width) + ":" + FormatInt(delivered_.height) +
-            " -vf-add format=" + FormatName(delivered_.colorSpace);
+            " -vf-add format=" + PlayerFormatName(delivered_.colorSpace);
     line += " -vf-add harddup";
     if (job && job->startTime != 0) line += " -ss " + CommandSeconds(job->startTime);
     if (job && !TaskIsJoined(task) && job->duration > 0 && IsDvdTrack(task))

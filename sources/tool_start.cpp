@@ -2,6 +2,7 @@
 
 #include "core/child_process.h"
 #include "core/frame_rate.h"
+#include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/video_source.h"
@@ -40,6 +41,25 @@ bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& aud
         return false;
     }
     source.audioFd = readFd;
+    return true;
+}
+
+bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay way, bool announce,
+                     const std::function<std::string(int videoWrite, int audioWrite)>& buildLine) {
+    source.videoFd = 0;
+    source.audioFd = 0;
+    source.CreateProcessObject(flags);
+    int videoWrite = -1, audioWrite = -1;
+    if (!MakeSourcePipes(source, audio, videoWrite, audioWrite)) {
+        source.Close();
+        return false;
+    }
+    const std::string line = buildLine(videoWrite, audioWrite);
+    if (announce) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
+    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
+        source.Close();
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "sources/player_options.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ inline bool StartDecoder(CChildProcess& process, StartWay way, const std::string
 // audioWrite (-1: none). False when a pipe cannot be made; what was made
 // stays with the source for its Close.
 bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& audioWrite);
+
+// The common open of a video source's tool: a process object with flags, the
+// pipes (audio too with audio), the line built for the tool's write ends
+// (-1: none), the CommandLine event when announced, the start and its check.
+// On failure the source is closed and false returned.
+bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay way, bool announce,
+                     const std::function<std::string(int videoWrite, int audioWrite)>& buildLine);
 
 // Job milliseconds as seconds on a command line: single precision, at most
 // six significant digits (12.5, 3723.5).
