@@ -45,7 +45,9 @@ bool CWMVideoSource::OpenVideo(Task* task, TranscodeJob*) {
 
 bool CWMVideoSource::ReadHeader(TranscodeJob* job) {
     format = VideoFormat();
-    if (videoFd <= 0 || ReadSourceVideoHeader(DescriptorReader(videoFd), format) != 0) return false;
+    if (videoFd <= 0 || !WaitReadable(videoFd, kFirstBytesWaitMs) ||
+        ReadSourceVideoHeader(DescriptorReader(videoFd), format) != 0)
+        return false;
     SetupFrames(job);
     if (carriesAudio) {
         if (!WaitReadable(audioFd, kAudioHeaderWaitMs) || !ReadWmAudioHeader(DescriptorReader(audioFd), header)) return false;
