@@ -231,10 +231,11 @@ void MakeJobVideoEncoder(TranscodeJob& job) {
 // output hands both to the multiplexer the user named.
 bool NeedsNamedMuxer(const TranscodeJob& job) {
     if (!GetPrefInt("overall.container.external") || job.muxer || job.container == ContainerNone ||
-        job.container == ContainerRaw || job.audioCopy || !job.audioEnabled || !job.videoEncoder) {
+        job.container == ContainerRaw || job.audioCopy || !job.audioEnabled) {
         return false;
     }
-    return !job.videoEncoder->IsFormatSupported(job.audioFormatText.c_str()) ||
+    // An encoder this build lacks writes nothing at all.
+    return !job.videoEncoder || !job.videoEncoder->IsFormatSupported(job.audioFormatText.c_str()) ||
            !job.videoEncoder->IsFormatSupported(job.containerText.c_str());
 }
 
