@@ -171,6 +171,12 @@ struct IdentifyReader {
         else if (is("Creation Date") || is("Year")) task->year = ParseLeadingInt(value);
     }
 
+    // The player lists every audio id first and then describes only the
+    // track it picked, which need not be the last one listed: with several
+    // ids these lines are left to the per-track passes (or, on a rescan, to
+    // the other probe's values).
+    AudioStreamInfo* DescribedAudio() { return audioIds > 1 ? nullptr : CurrentAudio(); }
+
     // One "ID_" line, `rest` just past the prefix; false ends the walk.
     bool Line(std::string_view& rest) {
         auto value = [&](std::string_view key) { return LineValue(rest.substr(key.size())); };
@@ -178,18 +184,18 @@ struct IdentifyReader {
         if (StartsWith(rest, "AUDIO_ID=")) {
             SelectAudio(ParseLeadingInt(value("AUDIO_ID=")));
         } else if (StartsWith(rest, "AUDIO_FORMAT=")) {
-            if (AudioStreamInfo* a = CurrentAudio()) a->formatTag = ParseFormatTag(value("AUDIO_FORMAT="));
+            if (AudioStreamInfo* a = DescribedAudio()) a->formatTag = ParseFormatTag(value("AUDIO_FORMAT="));
         } else if (StartsWith(rest, "AUDIO_NCH=")) {
             int n = positive("AUDIO_NCH=");
-            if (AudioStreamInfo* a = CurrentAudio(); a && n > 0) a->channels = n;
+            if (AudioStreamInfo* a = DescribedAudio(); a && n > 0) a->channels = n;
         } else if (StartsWith(rest, "AUDIO_RATE=")) {
             int n = positive("AUDIO_RATE=");
-            if (AudioStreamInfo* a = CurrentAudio(); a && n > 0) a->sampleRate = n;
+            if (AudioStreamInfo* a = DescribedAudio(); a && n > 0) a->sampleRate = n;
         } else if (StartsWith(rest, "AUDIO_BITRATE=")) {
             int n = positive("AUDIO_BITRATE=");
-            if (AudioStreamInfo* a = CurrentAudio(); a && a->bitrate == 0 && n > 0) a->bitrate = n;
+            if (AudioStreamInfo* a = DescribedAudio(); a && a->bitrate == 0 && n > 0) a->bitrate = n;
         } else if (StartsWith(rest, "AUDIO_CODEC=")) {
-            if (AudioStreamInfo* a = CurrentAudio(); a && !*a->codec.str())
+            if (AudioStreamInfo* a = DescribedAudio(); a && !*a->codec.str())
                 SetString(&a->codec, NormalizeCodecName(std::string(value("AUDIO_CODEC=")).c_str()).c_str());
         } else if (StartsWith(rest, "VIDEO_ID=")) {
             SelectVideo(ParseLeadingInt(value("VIDEO_ID=")));
@@ -248,8 +254,11 @@ struct IdentifyReader {
     }
 };
 
-// The text before " file format detected." on its line, unless it is the generic "libavformat".
-void ReadContainer(Task* task, const std::string& output) {
+// The text before " file format detected." on its line, unless it is the
+// generic "libavformat". On a rescan the other probe's container name stays:
+// the player names its demultiplexer ("Audio only"), not always a container.
+void ReadContainer(Task* task, const std::string& output, bool rescan) {
+    if (rescan && task->container && *task->container.get()) return;
     size_t phrase = output.find(" file format detected.");
     if (phrase == std::string::npos) return;
     size_t start = output.rfind('\n', phrase);
@@ -302,7 +311,7 @@ int ReadIdentifyOutput(Task* task, const std::string& output, bool rescan) {
     IdentifyReader reader{task, rescan};
     ForEachIdLine(output, [&](std::string_view& rest) { return reader.Line(rest); });
     EstimateSize(task);
-    ReadContainer(task, output);
+    ReadContainer(task, output, rescan);
     if (*task->title.str()) task->flags |= TaskHasTags;
     return reader.audioIds;
 }

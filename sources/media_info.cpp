@@ -274,10 +274,11 @@ bool CMediaTool::RunTool(const std::string& arguments, std::string& output) cons
     if (toolPath.empty()) return false;
     CChildProcess child(PipeStdout | GrowableOutput);
     if (!child.Run((QuoteArgument(toolPath) + " " + arguments).c_str())) return false;
+    const int64_t start = GetTime();
     const int length = child.ReadAll(timeoutMs);
-    int code = 0;
-    const bool stillRunning = child.GetExitCode(&code);
-    if (length > 0 && !stillRunning) output.assign(child.GetOutput(), static_cast<size_t>(length));
+    // A report cut off by the time limit is no report.
+    const bool timedOut = GetTime() - start >= timeoutMs;
+    if (length > 0 && !timedOut) output.assign(child.GetOutput(), static_cast<size_t>(length));
     child.Close();
     return !output.empty();
 }

@@ -156,9 +156,11 @@ TEST(IdentifyOutput, AudioIdsSortedOrMatched) {
     EXPECT_EQ(2, ReadIdentifyOutput(&task, "ID_AUDIO_ID=1\nID_AUDIO_NCH=6\nID_AUDIO_ID=0\nID_AUDIO_RATE=48000\n", false));
     ASSERT_EQ(2u, task.audioStreams.size());
     EXPECT_EQ(0, task.audioStreams[0].id);
-    EXPECT_EQ(48000, task.audioStreams[0].sampleRate);
     EXPECT_EQ(1, task.audioStreams[1].id);
     EXPECT_EQ(6, task.audioStreams[1].channels);
+    // After the list of several ids the player describes the track it picked, not the last one listed.
+    EXPECT_EQ(0, task.audioStreams[0].sampleRate);
+    EXPECT_EQ(0, task.audioStreams[1].sampleRate);
 
     Task probed;
     probed.audioStreams.resize(2);
