@@ -54,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"askedCancel", 0, kAnswerCancel, false, -1, "old", ""}),
     [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.what; });
 
+TEST_F(OutputFilesTest, OutputThatIsTheSourceByAnotherSpellingIsNeverOverwritten) {
+    SetPrefInt("overall.task.overwrite", 1);
+    const std::string source = dir.file("clip.mkv");
+    ASSERT_TRUE(WriteFile(source, "media"));
+    Task* task = Queue(source);
+    task->state = TaskState::Encoding;
+    EXPECT_EQ(-1, CheckOutputWritable(task, dir.path() + "/./clip.mkv", true));
+    EXPECT_EQ("media", ReadFile(source));
+    EXPECT_EQ(TaskState::Error, task->state);
+}
+
 TEST_F(OutputFilesTest, RenamePostfixGoesBeforeTheExtensionOrAtTheEnd) {
     SetPrefInt("overall.task.overwrite", 2);
     ASSERT_TRUE(WriteFile(dir.file("movie.mp4"), "a"));

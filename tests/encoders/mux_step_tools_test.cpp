@@ -69,22 +69,45 @@ protected:
     HostRecorder host;
 };
 
-TEST_F(MuxStepToolsTest, MkvmergeJoinsTheMuxListIntoANewOutput) {
-    VELQ_REQUIRE_TOOL("mkvmerge");
-    auto muxer = Make(MuxerMatroska);
-    job.muxer = muxer.get();
-    ASSERT_EQ(0, AddMuxStream(&task, MuxStreamVideo, Clip("video", true, "264", "libx264"), 0));
-    ASSERT_EQ(0, AddMuxStream(&task, MuxStreamAudio, Clip("audio", false, "mp3", "libmp3lame"), 0));
-    const std::string output = dir.file("out.mkv");
-    ASSERT_TRUE(WriteFile(output, "an earlier output"));
+struct JoinCase {
+    int muxer;
+    const char* tool;
+    const char* output;
+    const char* audio;  // container and encoder of the audio stream
+    const char* audioCodec;
+    const char* codecs;  // ffprobe's view of the output
+};
 
-    EXPECT_EQ(0, MuxTask(&task, output));
+TEST_F(MuxStepToolsTest, MuxListIsJoinedIntoANewOutput) {
+    const JoinCase cases[] = {
+        {MuxerMatroska, "mkvmerge", "out.mkv", "mp3", "libmp3lame", "h264\nmp3\n"},
+        {MuxerFfmpeg, "ffmpeg", "out.mp4", "aac", "aac", "h264\naac\n"},
+    };
+    const std::string video = Clip("video", true, "264", "libx264");
+    for (const JoinCase& c : cases) {
+        if (!ToolAvailable(c.tool)) {
+            ADD_FAILURE() << "needs " << c.tool;
+            continue;
+        }
+        auto muxer = Make(c.muxer);
+        job.muxer = muxer.get();
+        task.job = &job;
+        ASSERT_EQ(0, AddMuxStream(&task, MuxStreamVideo, video, 0));
+        const std::string audio = Clip(std::string("audio.") + c.audio, false, c.audio, c.audioCodec);
+        ASSERT_EQ(0, AddMuxStream(&task, MuxStreamAudio, audio, 0));
+        const std::string output = dir.file(c.output);
+        ASSERT_TRUE(WriteFile(output, "an earlier output"));
+        host.Clear();
 
-    EXPECT_EQ("h264\nmp3\n", Codecs(output));
-    EXPECT_NEAR(2.0, ProbeClip(output).seconds, 0.3);
-    ASSERT_EQ(1u, host.Texts(HostEvent::CommandLine).size());
-    EXPECT_NE(std::string::npos, host.Texts(HostEvent::CommandLine)[0].find("mkvmerge"));
-    EXPECT_EQ(TaskError::None, task.error);
+        EXPECT_EQ(0, MuxTask(&task, output)) << c.tool << "\n" << muxer->commandText;
+
+        EXPECT_EQ(c.codecs, Codecs(output)) << c.tool;
+        EXPECT_NEAR(2.0, ProbeClip(output).seconds, 0.3) << c.tool;
+        ASSERT_EQ(1u, host.Texts(HostEvent::CommandLine).size()) << c.tool;
+        EXPECT_EQ(muxer->commandText, host.Texts(HostEvent::CommandLine)[0]);
+        EXPECT_EQ(TaskError::None, task.error);
+        for (MuxStreamEntry& entry : job.muxStreams) entry = MuxStreamEntry{};
+    }
 }
 
 TEST_F(MuxStepToolsTest, FailedMuxIsAnErrorAndNeverWritesOverAnInput) {
@@ -136,7 +159,8 @@ TEST_F(MuxStepToolsTest, MuxListHoldsSixteenStreamsAndTypesUntypedOnesByFileType
     EXPECT_EQ(7, job.muxStreams[0].value);
     ASSERT_EQ(1u, host.Texts(HostEvent::ConsoleText).size());
     EXPECT_EQ(dir.file("subs.srt") + " to be muxed into container as type 0.\n", host.Texts(HostEvent::ConsoleText)[0]);
-    for (int i = 1; i < kMuxStreamCount; ++i) ASSERT_EQ(0, AddMuxStream(&task, 1, dir.file(std::to_string(i) + ".mp3"), 0));
+    for (int i = 1; i < kMuxStreamCount; ++i)
+        ASSERT_EQ(0, AddMuxStream(&task, 1, dir.file(std::to_string(i) + ".mp3"), 0));
     EXPECT_EQ(-1, AddMuxStream(&task, 1, dir.file("17.mp3"), 0));
     EXPECT_EQ(dir.file("15.mp3"), job.muxStreams[15].path);
     EXPECT_EQ(-1, AddMuxStream(&task, 1, "", 0));
