@@ -5,6 +5,7 @@
 
 #include "core/owned_text.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -133,7 +134,7 @@ struct VideoProgress {
 
 struct Task {
     Task* next = nullptr;
-    TaskState state = TaskState::Ready;
+    std::atomic<TaskState> state{TaskState::Ready};  // read by the job threads, the GUI and the web server
     OwnedText source;     // path or URL ("file")
     OwnedText subtitle;   // subtitle file
     OwnedText audioFile;  // extra audio file used instead of or beside the source's audio
