@@ -6,6 +6,7 @@
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/task_control.h"
+#include "core/task_queue.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
 
@@ -20,7 +21,9 @@ constexpr int kPollMs = 500;
 constexpr int kConsoleBufferBytes = 4096;
 
 bool TaskIsStopping(const Task* task) {
-    return task && (task->state == TaskState::Stopping || task->state == TaskState::Skipping);
+    if (!task) return false;
+    const TaskState state = GetTaskState(task);
+    return state == TaskState::Stopping || state == TaskState::Skipping;
 }
 
 }  // namespace

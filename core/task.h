@@ -5,7 +5,6 @@
 
 #include "core/owned_text.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -134,7 +133,7 @@ struct VideoProgress {
 
 struct Task {
     Task* next = nullptr;
-    std::atomic<TaskState> state{TaskState::Ready};  // read by the job threads, the GUI and the web server
+    TaskState state = TaskState::Ready;
     OwnedText source;     // path or URL ("file")
     OwnedText subtitle;   // subtitle file
     OwnedText audioFile;  // extra audio file used instead of or beside the source's audio

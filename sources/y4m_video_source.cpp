@@ -18,12 +18,19 @@ bool CY4mVideoSource::ReadStreamHeader(TranscodeJob* job) {
     return true;
 }
 
-int CY4mVideoSource::ReadFrame(void* buffer) {
-    if (framesRead >= frameLimit) return -1;
+bool CY4mVideoSource::ReadFrameMarker() {
     char marker[kY4mFrameMarker.size()];
-    if (ReadVideo(marker, static_cast<int>(sizeof marker)) != static_cast<int>(sizeof marker) ||
-        std::memcmp(marker, kY4mFrameMarker.data(), sizeof marker) != 0)
-        return -1;
+    return ReadVideo(marker, static_cast<int>(sizeof marker)) == static_cast<int>(sizeof marker) &&
+           std::memcmp(marker, kY4mFrameMarker.data(), sizeof marker) == 0;
+}
+
+int CY4mVideoSource::ReadFrameInto(uint8_t* buffer, const VideoFormat& layout, int x, int y) {
+    if (framesRead >= frameLimit || !ReadFrameMarker()) return -1;
+    return CVideoSource::ReadFrameInto(buffer, layout, x, y);
+}
+
+int CY4mVideoSource::ReadFrame(void* buffer) {
+    if (framesRead >= frameLimit || !ReadFrameMarker()) return -1;
     if (ReadVideo(buffer, frameSize) != frameSize) return -1;
     ++framesRead;
     return frameSize;

@@ -10,6 +10,12 @@ public:
     // One frame after its marker: frameSize, or -1 at the limit, at the end
     // or on a marker other than "FRAME\n".
     int ReadFrame(void* buffer) override;
+    // The same, composed into a larger picture (stacking).
+    int ReadFrameInto(uint8_t* buffer, const VideoFormat& layout, int x, int y) override;
+
+private:
+    // Consumes the marker ahead of each frame; false at the end or on another marker.
+    bool ReadFrameMarker();
 
 protected:
     // Reads the stream header line from the video pipe into format and sets

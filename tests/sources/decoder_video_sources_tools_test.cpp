@@ -118,6 +118,33 @@ TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
     }
 }
 
+// Stacking composes each frame in place; a stream's per-frame markers must
+// not end up in the picture.
+TEST_F(DecoderVideoSourceTest, AFrameComposedInPlaceEqualsTheFrameRead) {
+    ClipSpec spec;
+    spec.seconds = 0.4;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    for (int type : InstalledTypes()) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<CVideoSource> whole = CreateVideoSource(type);
+        std::unique_ptr<CVideoSource> composed = CreateVideoSource(type);
+        ASSERT_TRUE(Open(*whole, clip));
+        ASSERT_TRUE(Open(*composed, clip));
+        std::vector<uint8_t> expected(static_cast<size_t>(whole->frameSize));
+        std::vector<uint8_t> picture(expected.size());
+        int frames = 0;
+        while (whole->ReadFrame(expected.data()) == whole->frameSize) {
+            ASSERT_EQ(composed->frameSize, composed->ReadFrameInto(picture.data(), composed->format, 0, 0));
+            ASSERT_EQ(expected, picture) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_GT(frames, 0);
+        whole->Close();
+        composed->Close();
+    }
+}
+
 TEST_F(DecoderVideoSourceTest, TheJobsDurationLimitsTheFrames) {
     ClipSpec spec;
     spec.seconds = 2.0;
