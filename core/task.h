@@ -222,4 +222,7 @@ struct Task {
     // Empties the job's mux list, first removing from disk, with deleteFiles,
     // the entries named after the task's temporary file. 0, or -1 without a job.
     int DeleteTempFiles(bool deleteFiles);
+    // After a run: sets TaskError::Duration when the job's output is more
+    // than 3 s shorter than expected. Always true.
+    bool CheckOutputDuration(TranscodeJob* outputJob);
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct Task;
+struct WavHeader;
 class CAudioSource;
 class CAudioEncoder;
 class CVideoSource;
@@ -71,6 +72,24 @@ struct TranscodeJob {
     // The MuxerType for "overall.container.external" (0 none, 1 the chosen
     // multiplexer, 2 automatic); -1 for none.
     int32_t ChooseMuxer(int32_t external);
+    // The whole preparation: LoadSettings, then times, frame rate and aspect,
+    // the audio and video encoders with their bitrates, the sources and the
+    // multiplexer; the task is left Ready. -1 when the job needs a video
+    // encoder that cannot be made, else 0.
+    int Prepare(Task* forTask, bool audioOnly);
+    // Makes the audio ring with its chunks and the frame ring; false when the
+    // audio chunks cannot be had.
+    bool AllocBuffers();
+    void FreeBuffers();
+    // Channels, rate, byte rate, block align and bits per sample of the header.
+    void SetAudioFormat(const WavHeader& wav);
+    // The video part of the prepared job, pass by pass, ending with the mux
+    // list filled. False when a check failed, a part could not be set up or
+    // the last pass left the task in Error.
+    bool RunVideo();
+    // The audio of the prepared job without video (preprocess: the loudness
+    // pre-pass into null encoders). False when the task has no audio stream.
+    bool RunAudio(bool preprocess);
 
     int32_t phase = JobPrepared;
     int32_t startTime = 0;  // ms into the source
