@@ -1,9 +1,7 @@
 // Minimal forms of the steps the task run calls whose full forms are built
 // alongside: they keep the program building and fail safely where they do
 // nothing.
-#include "core/audio_ring.h"
 #include "core/file_moves.h"
-#include "core/frame_ring.h"
 #include "core/job_threads.h"
 #include "core/muxer.h"
 #include "core/mux_step.h"
@@ -15,13 +13,11 @@
 #include "core/task_control.h"
 #include "core/task_queue.h"
 #include "core/transcode_job.h"
-#include "core/wav_header.h"
 #include "kzcommon/file_utils.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 
 int VideoDecodeThread(TranscodeJob*) { return -1; }
 int VideoEncodeThread(TranscodeJob*) { return -1; }
@@ -81,32 +77,6 @@ int RemoveRegularFile(const std::string& path, int retryMs) {
     if (::lstat(path.c_str(), &st) != 0) return 0;
     if (!S_ISREG(st.st_mode)) return -1;
     return RemoveFile(path.c_str(), retryMs);
-}
-
-int TranscodeJob::Prepare(Task* forTask, bool audioOnly) {
-    LoadSettings(forTask, audioOnly);
-    return videoEnabled && !videoEncoder ? -1 : 0;
-}
-
-bool TranscodeJob::AllocBuffers() {
-    if (audioEnabled) {
-        audioRing = std::make_unique<AudioRing>(task);
-        if (!audioRing->AllocChunks(audioTracks > 0 ? audioTracks : 1)) {
-            audioRing.reset();
-            return false;
-        }
-    }
-    if (videoEnabled) frameRing = std::make_unique<FrameRing>(task, 64ull << 20);
-    return true;
-}
-
-void TranscodeJob::FreeBuffers() {
-    frameRing.reset();
-    audioRing.reset();
-}
-
-void TranscodeJob::SetAudioFormat(const WavHeader& wav) {
-    audioFormat = {wav.channels, wav.bitsPerSample, wav.sampleRate, wav.blockAlign, wav.bytesPerSecond};
 }
 
 bool TranscodeJob::RunAudio(bool) {

@@ -6,7 +6,9 @@
 #include "core/audio_ring.h"
 #include "core/auto_reset_event.h"
 #include "core/frame_ring.h"
+#include "core/job_temp_names.h"
 #include "core/logger.h"
+#include "core/ring_support.h"
 #include "core/scaler.h"
 #include "core/video_format.h"
 
@@ -56,6 +58,10 @@ enum JobPhase : int32_t {
     JobFinished = 5,
 };
 
+// The frame cache in KB: "overall.video.cacheSize" MB when set, else a
+// quarter of the available memory, at most 512 MB (and 512 MB when nothing is known).
+int64_t FrameCacheKB(int32_t cacheSizeMB, int64_t availableBytes);
+
 struct TranscodeJob {
     // An empty job; the number of audio tracks and the applicators come from the preferences.
     explicit TranscodeJob(int32_t jobIndex = 0);
@@ -75,14 +81,23 @@ struct TranscodeJob {
     // The whole preparation: LoadSettings, then times, frame rate and aspect,
     // the audio and video encoders with their bitrates, the sources and the
     // multiplexer; the task is left Ready. -1 when the job needs a video
-    // encoder that cannot be made, else 0.
+    // encoder that cannot be made (the task's own job then records
+    // TaskError::VideoEncoder on it), else 0.
     int Prepare(Task* forTask, bool audioOnly);
-    // Makes the audio ring with its chunks and the frame ring; false when the
-    // audio chunks cannot be had.
+    // The VideoSourceType for the task (the job's when none is given).
+    int32_t ChooseVideoSource(Task* forTask = nullptr);
+    // The AudioSourceType for the job's settings and chosen video source.
+    int32_t ChooseAudioSource();
+    // Makes the audio ring with its chunks and the frame ring (its slots are
+    // sized per pass). False when the audio chunks cannot be had: the ring is
+    // dropped, and the task gets TaskError::AudioSource, so no thread ever
+    // runs without the ring it needs.
     bool AllocBuffers();
     void FreeBuffers();
     // Channels, rate, byte rate, block align and bits per sample of the header.
     void SetAudioFormat(const WavHeader& wav);
+    // The job's audio format is HE-AAC (v1 or v2).
+    bool IsHeAacSelected() const;
     // The video part of the prepared job, pass by pass, ending with the mux
     // list filled. False when a check failed, a part could not be set up or
     // the last pass left the task in Error.
@@ -154,6 +169,10 @@ struct TranscodeJob {
     bool noPrompts = false;
     bool scaleFrames = false;
     uint64_t encodedBytes = 0;
+    // Memory for the rings' slots and chunks; malloc when unset.
+    RingAllocator ringAllocator;
+    // Keeps the temporary and pass-log names of jobs of the same source apart.
+    TempNameClaim tempName;
     Scaler scaler;
 
     int32_t previewColorSpace = 0;

@@ -89,11 +89,14 @@ std::string NowPart(std::string_view part) {
     return std::string();
 }
 
-// "kztemp" or "kzpass" with the process id and the last 12 digits of the source's MD5.
-std::string TempStem(const Task* task, const char* kind) {
+// "kztemp" or "kzpass" with the process id, the last 12 digits of the
+// source's MD5 and what keeps the job (the task's, without one) apart from
+// other jobs of the same source.
+std::string TempStem(const Task* task, const TranscodeJob* job, const char* kind) {
     char digest[33];
     GetMD5String(task ? task->source.str() : "", digest);
-    return kind + Number(getpid()) + (digest + 20);
+    if (!job && task) job = task->job;
+    return kind + Number(getpid()) + (digest + 20) + (job ? job->tempName.Suffix() : std::string());
 }
 
 std::string SourceFileName(const Task* task) {
@@ -206,11 +209,11 @@ std::string GetVariable(Task* task, TranscodeJob* job, const char* name) {
     }
     if (n == "TempDir") return GetPrefString("overall.task.tempdir");
     if (n.starts_with("TempFile")) {
-        std::string file = TempStem(task, "kztemp");
+        std::string file = TempStem(task, job, "kztemp");
         if (job && job->index > 0) file += "-" + Number(job->index);
         return n == "TempFile" ? GetPrefString("overall.task.tempdir") + file : file;
     }
-    if (n == "PassLogFile") return GetPrefString("overall.task.tempdir") + TempStem(task, "kzpass") + ".log";
+    if (n == "PassLogFile") return GetPrefString("overall.task.tempdir") + TempStem(task, job, "kzpass") + ".log";
     if (n == "AppPath") return GetAppPath();
     if (n == "ProcessID") return Number(getpid());
     if (n == "PresetFile") return CurrentPresetPath();

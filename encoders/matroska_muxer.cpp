@@ -33,7 +33,7 @@ std::string CMatroska::BuildCommand(TranscodeJob* job, const std::string& output
         ++added;
     }
     for (const MuxStreamEntry* entry : AudioEntries(*job)) {
-        if (IsHeAacSelected(*job)) command += " --aac-is-sbr " + FormatInt(added);
+        if (job->IsHeAacSelected()) command += " --aac-is-sbr " + FormatInt(added);
         command += " -D -S " + Quoted(entry->path);
         ++added;
     }

@@ -30,7 +30,7 @@ std::string VideoPieces(const TranscodeJob& job) {
 std::string AudioPieces(const TranscodeJob& job) {
     std::string out;
     for (const MuxStreamEntry* entry : AudioEntries(job)) {
-        if (IsHeAacSelected(job)) out += GetPrefInt("muxer.mp4box.sbrx") ? " -sbrx" : " -sbr";
+        if (job.IsHeAacSelected()) out += GetPrefInt("muxer.mp4box.sbrx") ? " -sbrx" : " -sbr";
         out += " -add " + Quoted(entry->path) + "#audio";
     }
     return out;

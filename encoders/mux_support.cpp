@@ -49,8 +49,6 @@ std::string DisplayAspectFraction(const VideoFormat& format) {
     return FormatInt(d2qNum(q)) + "/" + FormatInt(d2qDen(q));
 }
 
-bool IsHeAacSelected(const TranscodeJob& job) { return job.audioFormatText.starts_with("HE-AAC"); }
-
 // One row at a time, so an option that gives no text (an enum item or a
 // switch without text) leaves no blank behind.
 std::string PrefOptions(const PrefOption* table) {

@@ -27,8 +27,6 @@ std::string FrameRateNumber(const VideoFormat& format);
 double DisplayAspect(const VideoFormat& format);
 // The display aspect as "n/d" with terms up to 9999.
 std::string DisplayAspectFraction(const VideoFormat& format);
-// The job's audio is HE-AAC (v1 or v2).
-bool IsHeAacSelected(const TranscodeJob& job);
 
 // The options of a {key, option} table, each that is on led by a blank.
 std::string PrefOptions(const PrefOption* table);
