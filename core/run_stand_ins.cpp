@@ -2,7 +2,6 @@
 // alongside: they keep the program building and fail safely where they do
 // nothing.
 #include "core/file_moves.h"
-#include "core/job_threads.h"
 #include "core/muxer.h"
 #include "core/mux_step.h"
 #include "core/output_name.h"
@@ -18,12 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
-int VideoDecodeThread(TranscodeJob*) { return -1; }
-int VideoEncodeThread(TranscodeJob*) { return -1; }
-int AudioDecodeThread(TranscodeJob*) { return -1; }
-int AudioEncodeThread(TranscodeJob*) { return -1; }
-void HeartbeatThread(TranscodeJob*) {}
 
 int AddMuxStream(Task* task, int32_t type, const std::string& path, int32_t value) {
     if (path.empty() || !task || !task->job) return -1;
