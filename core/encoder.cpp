@@ -61,9 +61,9 @@ bool CEncoder::IsFormatSupported(const char* formatName) { return FormatListHas(
 bool CEncoder::FormatListHas(const char* list, const char* formatName) {
     if (!formatName || !*formatName || !list) return true;
     const size_t length = std::strlen(formatName);
-    // An occurrence counts when it ends an item; what comes before it is not looked at.
+    // An occurrence counts only as a whole item: "264" is not "H.264".
     for (const char* at = std::strstr(list, formatName); at; at = std::strstr(at + 1, formatName))
-        if (at[length] == '|' || at[length] == '\0') return true;
+        if ((at == list || at[-1] == '|') && (at[length] == '|' || at[length] == '\0')) return true;
     return false;
 }
 

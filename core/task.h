@@ -72,6 +72,7 @@ struct AudioStreamInfo {
     float volume = 0.0f;
     float peak = 0.0f;
     OwnedText extractedFile;  // set when a demultiplexer extracted the stream
+    int32_t formatTag = 0;    // the WAVE format tag (or FourCC) the player reports
 };
 
 enum VideoStreamFlags : uint32_t {

@@ -46,13 +46,13 @@ bool ReachesState(pid_t pid, char state) {
     return false;
 }
 
-TEST(MediaToolBase, FormatListMatchesWholeItemEnds) {
+TEST(MediaToolBase, FormatListMatchesWholeItems) {
     TestTool tool("H.264|MPEG2");
     struct Case {
         const char* name;
         bool accepted;
     } cases[] = {
-        {"H.264", true}, {"MPEG2", true}, {"264", true},  // a tail of an item counts: what precedes is not looked at
+        {"H.264", true}, {"MPEG2", true}, {"264", false}, {"PEG2", false},  // the tail of an item is another format
         {"MPEG", false}, {"H.26", false}, {"MPEG2|", false}, {"", true}, {nullptr, true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.accepted, tool.IsFormatSupported(c.name)) << (c.name ? c.name : "null");

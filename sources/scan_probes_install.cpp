@@ -1,0 +1,39 @@
+#include "sources/scan_probes_install.h"
+
+#include "core/task_scan.h"
+#include "sources/media_identify.h"
+#include "sources/media_info.h"
+
+namespace {
+
+// The scan's one media-information tool; the scan mutex serialises its use.
+bool ScanMediaInfo(Task* task) {
+    static CMediaInfo tool;
+    return tool.Probe(1, task);
+}
+
+bool ScanMP4Info(Task* task) {
+    CMP4Info tool;
+    return tool.Probe(1, task);
+}
+
+bool Identify(Task* task, bool rescan) { return IdentifyMedia(task, rescan); }
+
+bool MediaInfoReport(int mode, Task* task, std::string* text) {
+    CMediaInfo tool;
+    const bool found = tool.Probe(mode, task);
+    if (text) *text = tool.GetText();
+    return found;
+}
+
+}  // namespace
+
+void InstallScanProbes() {
+    ScanProbes probes{};
+    probes.mediaInfo = ScanMediaInfo;
+    probes.mp4Info = ScanMP4Info;
+    probes.identify = Identify;
+    probes.analyzeStream = AnalyzeStream;
+    probes.mediaInfoReport = MediaInfoReport;
+    SetScanProbes(probes);
+}
