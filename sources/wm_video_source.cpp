@@ -1,0 +1,76 @@
+#include "sources/wm_video_source.h"
+
+#include "core/byte_reader.h"
+#include "core/child_process.h"
+#include "core/host_event.h"
+#include "core/task.h"
+#include "kzcommon/value_utils.h"
+#include "platform/command_line.h"
+#include "platform/pipe.h"
+#include "sources/tool_start.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kMaxWmAudioHeader = 24;
+// Channels, bits and rate: what the header must hold at least.
+constexpr int32_t kWmAudioFields = 12;
+// The audio header follows the video one at once.
+constexpr int kAudioHeaderWaitMs = 10000;
+
+}  // namespace
+
+bool ReadWmAudioHeader(const ByteReader& read, WavHeader& header) {
+    int32_t count = 0;
+    if (ReadFully(read, &count, sizeof count) != sizeof count) return false;
+    // A negative count is as wrong as a long one.
+    if (count < kWmAudioFields || count > kMaxWmAudioHeader) return false;
+    unsigned char bytes[kMaxWmAudioHeader];
+    if (ReadFully(read, bytes, count) != count) return false;
+    int32_t fields[3];
+    std::memcpy(fields, bytes, sizeof fields);
+    InitWavHeader(header, fields[2], fields[0], fields[1], 0);
+    return true;
+}
+
+std::string CWMVideoSource::BuildCommandLine(Task* task, int videoWriteFd, int audioWriteFd) {
+    const char* path = task ? task->source.str() : "";
+    return QuotedToolPath("videoenc.wm.path") + " -m 1 -i \"" + EscapeInsideQuotes(path) + "\" -vi " +
+           FormatInt(videoWriteFd) + " -ai " + FormatInt(audioWriteFd);
+}
+
+bool CWMVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
+    (void)job;
+    videoFd = 0;
+    audioFd = 0;
+    CreateProcessObject(NoStdHandles);
+    int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
+    bool made = CreatePipePair(&videoRead, &videoWrite);
+    if (made) videoFd = videoRead;
+    if (made) made = CreatePipePair(&audioRead, &audioWrite);
+    if (made) audioFd = audioRead;
+    if (!made) {
+        CloseFd(videoWrite);
+        Close();
+        return false;
+    }
+    const std::string line = BuildCommandLine(task, videoWrite, audioWrite);
+    SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
+    if (!StartDecoder(*process, StartWay::Run, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CWMVideoSource::ReadHeader(TranscodeJob* job) {
+    format = VideoFormat();
+    if (videoFd <= 0 || ReadSourceVideoHeader(DescriptorReader(videoFd), format) != 0) return false;
+    SetupFrames(job);
+    if (carriesAudio) {
+        if (!WaitReadable(audioFd, kAudioHeaderWaitMs) || !ReadWmAudioHeader(DescriptorReader(audioFd), header)) return false;
+        SetRange(job);
+    }
+    return true;
+}
