@@ -10,6 +10,12 @@ std::string PathString::GetFileName() const {
     return at == std::string::npos ? text_ : text_.substr(at + 1);
 }
 
+void PathString::ReplaceRoot(std::string_view folder) {
+    std::string root(folder);
+    if (root.empty() || root.back() != separator_) root += separator_;
+    Assign(root + GetFileName());
+}
+
 std::string PathString::GetDir() const {
     size_t at = text_.rfind(separator_);
     return at == std::string::npos ? std::string() : text_.substr(0, at + 1);

@@ -16,6 +16,9 @@ public:
     std::string GetFileName() const;
     // The part up to and including the last separator; empty when there is none.
     std::string GetDir() const;
+    // The folder in place of the path's own, keeping the file name; the
+    // folder gets the path's separator at its end when it lacks one.
+    void ReplaceRoot(std::string_view folder);
 
 private:
     std::string text_;

@@ -223,6 +223,13 @@ struct Task {
     // Empties the job's mux list, first removing from disk, with deleteFiles,
     // the entries named after the task's temporary file. 0, or -1 without a job.
     int DeleteTempFiles(bool deleteFiles);
+    // The rename/copy mode: the source moved (or copied) to the name of
+    // "overall.automation.fileNameFormat"; 0 when done or nothing to do, -1 on failure.
+    int RenameOrCopy();
+    // Before a queue run: false (the user was told) when the tasks of this
+    // task's join group differ in picture size, frame rate or, with
+    // checkAudio, sample rate.
+    bool CheckJoin(bool checkAudio);
     // After a run: sets TaskError::Duration when the job's output is more
     // than 3 s shorter than expected. Always true.
     bool CheckOutputDuration(TranscodeJob* outputJob);

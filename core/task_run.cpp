@@ -3,7 +3,6 @@
 #include "core/core_strings.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
-#include "core/file_moves.h"
 #include "core/file_types.h"
 #include "core/host_event.h"
 #include "core/job_mutex.h"
@@ -15,6 +14,7 @@
 #include "core/output_policy.h"
 #include "core/pref_access.h"
 #include "core/task.h"
+#include "core/task_cleanup.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
 #include "core/transcode_job.h"
@@ -38,7 +38,6 @@ constexpr int32_t kCaptureDevice = 50;
 constexpr int32_t kImageSequenceEncoder = 13;
 constexpr int32_t kFrameDumper = 15;
 constexpr int32_t kNullEncoder = 16;
-constexpr int kRemoveRetryMs = 1000;
 
 bool IsModeOf(TaskMode mode) { return GetEngineHost().taskMode == static_cast<int32_t>(mode); }
 
@@ -257,10 +256,8 @@ void TaskRun::RecordStatistics(bool finished) {
 }
 
 void TaskRun::RemoveOutputMadeHere() {
-    const std::string& output = job_->outputFile;
-    // Never the user's: only a regular file this run made, and never the source itself.
-    if (output.empty() || !outputIsOurs_ || IsSameFile(output, task_->source.str())) return;
-    RemoveRegularFile(output, kRemoveRetryMs);
+    // A file that was there before this run is the user's, whatever became of the run.
+    if (outputIsOurs_) RemoveUnfinishedOutput(task_, job_->outputFile);
 }
 
 void TaskRun::CleanUp() {
@@ -277,8 +274,6 @@ void TaskRun::CleanUp() {
     if (!WritesNoFile(job_->videoEncoderType) && !IsModeOf(TaskMode::Benchmark) && !IsModeOf(TaskMode::Streaming) &&
         !task_->testPhase && job_->stackMode == 0 && task_->state == TaskState::Encoding && job_->videoEnabled) {
         task_->CheckOutputDuration(job_.get());
-        // A short output is a failed task, not a finished one.
-        if (task_->error == TaskError::Duration) SetTaskError(TaskError::Duration, task_);
     }
 }
 

@@ -1,15 +1,15 @@
 // The clean-up of a task's temporary streams.
+#include "core/file_moves.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "core/variables.h"
-#include "kzcommon/file_utils.h"
 
 int Task::DeleteTempFiles(bool deleteFiles) {
     if (!job) return -1;
     const std::string prefix = GetVariable(this, job, "TempFile") + ".";
     for (MuxStreamEntry& entry : job->muxStreams) {
         // Only the streams this task wrote under its temporary name; never a file of the user's.
-        if (deleteFiles && entry.path.compare(0, prefix.size(), prefix) == 0) RemoveFile(entry.path.c_str(), 1000);
+        if (deleteFiles && entry.path.compare(0, prefix.size(), prefix) == 0) RemoveRegularFile(entry.path, 1000);
         entry.path.clear();
     }
     return 0;

@@ -11,7 +11,7 @@
 #include "core/muxer.h"
 #include "core/mux_step.h"
 #include "core/pref_access.h"
-#include "core/file_moves.h"
+#include "core/task_cleanup.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
 #include "core/transcode_job.h"
@@ -586,9 +586,7 @@ void VideoJobRun::AfterPasses() {
             AddMuxStream(task_, MuxStreamAudio, job_.outputFile.c_str(), 0);
         }
     }
-    const std::string passLog = GetVariable(task_, &job_, "PassLogFile");
-    RemoveRegularFile(passLog, 0);
-    RemoveRegularFile(passLog + ".temp", 0);
+    DeletePassLogFiles(task_, &job_);
     if (job_.audioRing) job_.audioRing->Clear();
     if (job_.frameRing) job_.frameRing->Clear();
 }
