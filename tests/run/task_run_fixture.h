@@ -28,10 +28,23 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The names in a folder.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
 
 class TaskRunTest : public ::testing::Test {
 protected:

@@ -2,8 +2,6 @@
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
-#include <dirent.h>
-
 #include <utility>
 
 namespace {
@@ -17,17 +15,6 @@ ClipSpec AudioVideo(int width = 160, int height = 120, double seconds = 2.0) {
     spec.height = height;
     spec.seconds = seconds;
     return spec;
-}
-
-// The names in a folder.
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 struct OutputCase {
