@@ -1,5 +1,7 @@
 #include "core/job_worker.h"
 
+#include "core/encoder.h"
+
 #include <chrono>
 
 bool JobWorker::WaitEnded(int milliseconds) const {
@@ -10,4 +12,8 @@ bool JobWorker::WaitEnded(int milliseconds) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+void KillChild(CEncoder* tool) {
+    if (tool && tool->process) tool->process->Kill();
 }

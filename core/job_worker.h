@@ -12,7 +12,11 @@
 #include <memory>
 #include <thread>
 
+class CEncoder;
 struct TranscodeJob;
+
+// Ends a tool's child process, which frees a worker blocked on its pipes; nothing without one.
+void KillChild(CEncoder* tool);
 
 class JobWorker {
 public:

@@ -37,10 +37,6 @@ constexpr uint32_t kHighPriorityClass = 0x80;
 
 void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void KillChild(CEncoder* tool) {
-    if (tool && tool->process) tool->process->Kill();
-}
-
 class VideoJobRun {
 public:
     explicit VideoJobRun(TranscodeJob& job)

@@ -104,4 +104,20 @@ TEST_F(TaskRunTest, OutputShorterThanExpectedIsAnErrorButKept) {
     EXPECT_EQ(1, ProbeClip(out + "clip.mkv").videoStreams);
 }
 
+TEST_F(TaskRunTest, AudioOnlyTaskWhoseAudioFailedIsAnError) {
+    Set("videosrc.mplayer.path", dir.file("no-mplayer").c_str());
+    ClipSpec spec;
+    spec.video = false;
+    spec.audio = true;
+    spec.container = "mka";
+    Task* task = Queue(Clip("tone", spec));
+    ASSERT_NE(nullptr, task);
+    ASSERT_FALSE(task->audioStreams.empty());
+    // Never counted as done: the run ends in Error, not back in Encoding.
+    EXPECT_EQ(kError, TranscodeTask(task));
+    EXPECT_EQ(TaskError::AudioSource, task->error);
+    EXPECT_TRUE(JobMutexFree());
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out));
+}
+
 }  // namespace

@@ -83,4 +83,34 @@ TEST_F(TaskRunTest, StartAndEndTimeCutTheOutput) {
     EXPECT_NEAR(1.5, facts.seconds, 0.25);
 }
 
+TEST_F(TaskRunTest, AudioOnlyTasksMakeMp3AndFlac) {
+    const struct {
+        const char* format;
+        const char* tool;
+        const char* extension;
+    } cases[] = {{"MP3", "lame", "mp3"}, {"FLAC", "flac", "flac"}};
+    ClipSpec spec;
+    spec.video = false;
+    spec.audio = true;
+    spec.container = "mka";
+    const std::string source = Clip("tone", spec);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        if (!ToolAvailable(c.tool)) continue;
+        Set("overall.audio.format", c.format);
+        ResetTaskTable(TheEngineState());
+        Task* task = Queue(source);
+        ASSERT_NE(nullptr, task);
+        EXPECT_EQ(kEncoding, TranscodeTask(task)) << "error " << static_cast<int>(task->error);
+        EXPECT_TRUE(task->flags & TaskAudioOnlyJob);
+        EXPECT_TRUE(JobMutexFree());
+        const std::string output = task->destFile.str();
+        EXPECT_EQ(out + "tone." + c.extension, output);
+        const ClipFacts facts = ProbeClip(output);
+        EXPECT_EQ(0, facts.videoStreams);
+        EXPECT_EQ(1, facts.audioStreams);
+        EXPECT_NEAR(2.0, facts.seconds, 0.1);
+    }
+}
+
 }  // namespace
