@@ -7,7 +7,7 @@
 #include "core/audio_encoder.h"
 #include "core/encoder_factory.h"
 #include "core/engine_host.h"
-#include "core/file_types.h"
+#include "core/job_format_ids.h"
 #include "core/muxer.h"
 #include "core/muxer_table.h"
 #include "core/pref_access.h"
@@ -22,19 +22,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 namespace {
 
 constexpr int32_t kMaxAutomaticVideoBitrate = 20000;  // kbit/s
-
-enum FormatIdOf : int32_t {
-    FormatNetworkStream = 40,
-    FormatAvisynth = 41,
-    FormatDvdTrack = 44,
-    FormatVcdTrack = 45,
-};
 
 bool HasMode(TaskMode mode) { return GetEngineHost().taskMode == static_cast<int32_t>(mode); }
 
@@ -44,7 +38,7 @@ bool LeavesVideoOut(const Task* task, bool audioOnly) {
     if (audioOnly) return true;
     if (!task) return false;
     const FileTypeInfo* type = task->fileType;
-    const int32_t id = type ? type->formatId : 0;
+    const int32_t id = JobFormatIdOf(task);
     if (id == FormatNetworkStream || id == FormatAvisynth || id == FormatDvdTrack || id == FormatVcdTrack) return false;
     return !GetPrefInt("overall.video.enabled") || (type && type->category == CategoryAudio) ||
            task->videoStreams.empty();
@@ -57,7 +51,10 @@ void ApplyAudioDelays(TranscodeJob& job) {
     for (AudioStreamInfo& stream : job.task->audioStreams) {
         if (visited >= job.audioTracks) break;
         ++visited;
-        if (stream.delay == 0) stream.delay = GetPrefInt(("overall.audio.delay" + FormatInt(visited)).c_str());
+        if (stream.delay != 0) continue;
+        char key[32];
+        std::snprintf(key, sizeof key, "overall.audio.delay%d", static_cast<int>(visited));
+        stream.delay = GetPrefInt(key);
     }
     if (visited > 0) job.audioTracks = visited;
 }
@@ -231,10 +228,11 @@ void MakeJobVideoEncoder(TranscodeJob& job) {
 // output hands both to the multiplexer the user named.
 bool NeedsNamedMuxer(const TranscodeJob& job) {
     if (!GetPrefInt("overall.container.external") || job.muxer || job.container == ContainerNone ||
-        job.container == ContainerRaw || job.audioCopy || !job.audioEnabled || !job.videoEncoder) {
+        job.container == ContainerRaw || job.audioCopy || !job.audioEnabled) {
         return false;
     }
-    return !job.videoEncoder->IsFormatSupported(job.audioFormatText.c_str()) ||
+    // An encoder this build lacks writes nothing at all.
+    return !job.videoEncoder || !job.videoEncoder->IsFormatSupported(job.audioFormatText.c_str()) ||
            !job.videoEncoder->IsFormatSupported(job.containerText.c_str());
 }
 
@@ -267,31 +265,33 @@ void PrepareVideoEncoder(TranscodeJob& job) {
 }  // namespace
 
 int TranscodeJob::Prepare(Task* forTask, bool audioOnly) {
-    // Another task's preset must not be switched in while the settings are read.
-    std::lock_guard<std::recursive_timed_mutex> presetLock(PrefSwitchMutex());
-    replayGain = false;
-    LoadSettings(forTask, audioOnly);
-    task = forTask;
-    if (task) tempName.Claim(task->source.str());
-    ApplyAudioDelays(*this);
-    pass = passes = 1;
-    const bool videoLeftOut = LeavesVideoOut(task, audioOnly);
-    format = VideoFormat{};
-    format.fieldOrder = 'p';
-    SetTimes(*this);
-    if (!videoLeftOut && task && !task->videoStreams.empty()) SetGeometry(*this);
-    CountAudioOutputs(*this);
-    if (audioEnabled) PrepareAudioEncoder(*this);
-    if (videoEnabled) ChooseVideoSettings(*this);
-    audioSourceType = ChooseAudioSource();
-    audioCopyMuxed = audioCopy && muxer;
-    videoCopyMuxed = videoCopy && muxer;
-    PrepareVideoEncoder(*this);
-    if (!task) return videoEnabled && !videoEncoder ? -1 : 0;
-    std::atomic_ref<TaskState>(task->state).store(TaskState::Ready);
-    if (!videoEnabled || videoEncoder) return 0;
+    {
+        // Another task's preset must not be switched in while the settings are read.
+        std::lock_guard<std::recursive_timed_mutex> presetLock(PrefSwitchMutex());
+        replayGain = false;
+        LoadSettings(forTask, audioOnly);
+        task = forTask;
+        if (task) tempName.Claim(task->source.str());
+        ApplyAudioDelays(*this);
+        pass = passes = 1;
+        const bool videoLeftOut = LeavesVideoOut(task, audioOnly);
+        format = VideoFormat{};
+        format.fieldOrder = 'p';
+        SetTimes(*this);
+        if (!videoLeftOut && task && !task->videoStreams.empty()) SetGeometry(*this);
+        CountAudioOutputs(*this);
+        if (audioEnabled) PrepareAudioEncoder(*this);
+        if (videoEnabled) ChooseVideoSettings(*this);
+        audioSourceType = ChooseAudioSource();
+        audioCopyMuxed = audioCopy && muxer;
+        videoCopyMuxed = videoCopy && muxer;
+        PrepareVideoEncoder(*this);
+    }
+    const bool complete = !videoEnabled || videoEncoder;
+    if (task) std::atomic_ref<TaskState>(task->state).store(TaskState::Ready);
+    if (complete) return 0;
     // No encoder of that type exists: the run must fail before it starts anything.
     log.Write(("No video encoder of type " + FormatInt(videoEncoderType)).c_str());
-    if (task->job == this) SetTaskError(TaskError::VideoEncoder, task);
+    if (task && task->job == this) SetTaskError(TaskError::VideoEncoder, task);
     return -1;
 }

@@ -1,5 +1,5 @@
 // The automatic choice of a job's video and audio source types.
-#include "core/file_types.h"
+#include "core/job_format_ids.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
@@ -30,21 +30,7 @@ enum AudioSourceChoice : int32_t {
     AudioSourceWaveform = 11,
 };
 
-enum FormatIdOf : int32_t {
-    FormatMpegTs = 4,
-    FormatAvchd = 5,
-    FormatApe = 20,
-    FormatWavPack = 23,
-    FormatMatroskaVideo = 26,
-    FormatAvisynth = 41,
-    FormatImage = 42,
-    FormatWaveform = 47,
-    FormatCaptureDevice = 50,
-};
-
 constexpr int32_t kVideoEncoderStreamDumper = 14;
-
-int32_t FormatId(const Task* task) { return task && task->fileType ? task->fileType->formatId : 0; }
 
 bool UsesExtraAudioFile(const Task* task) {
     return (task->flags & TaskUsesAudioFile) && task->audioFile.get() && *task->audioFile.get();
@@ -62,7 +48,7 @@ int32_t TranscodeJob::ChooseVideoSource(Task* forTask) {
     }
     if (videoCopy) return VideoSourceNoDecoding;
     if (automatic == 0) return GetPrefInt("overall.video.source");
-    switch (FormatId(t)) {
+    switch (JobFormatIdOf(t)) {
     case FormatMpegTs:
     case FormatAvchd:
     case FormatMatroskaVideo:
@@ -97,7 +83,7 @@ int32_t TranscodeJob::ChooseAudioSource() {
         }
     }
     if (task && task->audioStreams.empty()) return AudioSourceMplayer;
-    const int32_t formatId = FormatId(task);
+    const int32_t formatId = JobFormatIdOf(task);
     if (formatId == FormatCaptureDevice) return AudioSourceCapture;
     const int32_t resample = GetPrefInt("audiofilter.resample.samplerate");
     const int32_t sourceRate = task && !task->audioStreams.empty() ? task->audioStreams[0].sampleRate : 0;

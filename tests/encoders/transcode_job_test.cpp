@@ -14,6 +14,7 @@
 #include "core/video_source.h"
 #include "encoders/encoder_factory_install.h"
 #include "encoders/muxers.h"
+#include "tests/encoders/job_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,35 +25,7 @@
 
 namespace {
 
-using Settings = std::vector<std::pair<const char*, int>>;
-
-class TranscodeJobTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ThePrefs().Clear();
-        ASSERT_EQ(0, ThePrefs().LoadDefinitions(VELQ_SOURCE_DIR "/data/kzcore.xml", "VelquarionPrefs"));
-        InstallEncoderFactory();
-        InstallMuxerFactory();
-        ASSERT_EQ(0, CreateMuxerTable());
-        VideoStreamInfo video;
-        video.width = 320;
-        video.height = 240;
-        task.videoStreams.push_back(video);
-        task.audioStreams.push_back(AudioStreamInfo());
-    }
-    void TearDown() override {
-        GetEngineHost().taskMode = 0;
-        DestroyMuxerTable();
-        SetMuxerFactory({nullptr, nullptr});
-        SetEncoderFactory({nullptr, nullptr});
-        ResetTaskTable(TheEngineState());
-        ThePrefs().Clear();
-    }
-    static void Apply(const Settings& settings) {
-        for (const auto& [key, value] : settings) SetPrefInt(key, value);
-    }
-    Task task;
-};
+using TranscodeJobTest = JobFixture;
 
 TEST_F(TranscodeJobTest, ConstructorReadsTracksAndApplicators) {
     const std::pair<int, int> tracks[] = {{0, 0}, {1, 1}, {2, 2}, {5, 2}};
