@@ -60,8 +60,10 @@ bool WaitRingOrAsk(TranscodeJob& job, RingSide side, int timeoutMs, const std::f
         if (state == TaskState::Paused || job.noPrompts || (holdsBack && holdsBack())) continue;
         if (task->testPhase || (audio && job.videoEnabled && job.frameRing)) return false;
         // The decode side waits for a late encoder, the encode side for a late decoder.
-        const char* text = CoreStrings().GetString(decoder ? "encode_thread_block" : "decode_thread_block");
-        const char* caption = CoreStrings().GetString(audio ? "audio_transcoding" : "video_transcoding");
+        const char* textKey = decoder ? "encode_thread_block" : "decode_thread_block";
+        const char* captionKey = audio ? "audio_transcoding" : "video_transcoding";
+        const char* text = CoreStrings().GetString(textKey, 0, textKey);
+        const char* caption = CoreStrings().GetString(captionKey, 0, captionKey);
         std::atomic_ref<TaskState>(task->state).store(TaskState::Paused);
         const int32_t answer = SendHostEvent(HostEvent::AskYesNo, HostArg(text), HostArg(caption));
         std::atomic_ref<TaskState> stateNow(task->state);

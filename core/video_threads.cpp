@@ -459,7 +459,8 @@ void HeartbeatThread(TranscodeJob* job) {
     ring.heartbeat = 0;
     VideoProgress* statistics = &job->task->videoProgress;
     int64_t last = GetTime();
-    while (job->videoEncoder->WaitStarted(statistics)) {
+    // An encoder without a child of its own has no console to pump, and nothing that would end the pump.
+    while (job->videoEncoder->GetProcessId() > 0 && job->videoEncoder->WaitStarted(statistics)) {
         const int64_t now = GetTime();
         ring.heartbeat = static_cast<uint64_t>(now);
         const int64_t left = kHeartbeatMs - (now - last);
