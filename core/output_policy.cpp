@@ -123,12 +123,19 @@ int HandleExistingOutput(const std::string& file, bool lastTask) {
 
 int CheckOutputWritable(Task* task, const std::string& file, bool lastTask) {
     if (IsNullOutput(file) || IsNetworkPath(file.c_str())) return 0;
+    Logger log("");
+    // However the name is spelt, the overwrite policy must never get to remove one of the task's inputs.
+    if (task && (IsSameFile(file, task->source.str()) || IsSameFile(file, task->audioFile.str()) ||
+                 IsSameFile(file, task->subtitle.str()))) {
+        log.LogMessage("output_not_writable", 1);
+        SetTaskState(task, TaskState::Error);
+        return -1;
+    }
     const int outcome = HandleExistingOutput(file, lastTask);
     if (outcome == OutputNotWritten) {
         SetTaskState(task, TaskState::Skipping);
         return -1;
     }
-    Logger log("");
     const std::string folder = OutputFolder(file);
     if (outcome == OutputAbsent && !file.starts_with("\\\\") && !folder.empty() &&
         GetPrefInt("overall.automation.autoCreateDir") && MakeDir(folder.c_str()) != 0) {

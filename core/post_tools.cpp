@@ -13,6 +13,7 @@
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -51,8 +52,8 @@ std::string AtomToolOptions() {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
         if (!line.empty() && line.front() != '#' && line.front() != ';') options += " " + Quoted(line);
         start = end + 1;
     }
@@ -97,7 +98,8 @@ int FailTags(Task* task) {
 
 int WriteMp4Tags(const std::string& output, Task* task, const std::vector<TagField>& tags) {
     std::string command = Quoted(kMp4TagWriter) + " " + Quoted(output);
-    for (const TagField& tag : tags) command += std::string(" ") + AtomicParsleyOption(tag.name) + " " + Quoted(tag.value);
+    for (const TagField& tag : tags)
+        command += std::string(" ") + AtomicParsleyOption(tag.name) + " " + Quoted(tag.value);
     command += " --overWrite";
     SendHostEvent(HostEvent::CommandLine, HostArg(command.c_str()));
     return RunMuxCommand(command, task) == 0 ? 0 : FailTags(task);

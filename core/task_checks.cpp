@@ -47,7 +47,8 @@ bool SampleRateDiffers(const Task& task, const Task& member) {
 }
 
 bool ReportJoinMismatch(const char* key, const Task& task, const Task& member) {
-    std::string text = FormatArgs(CoreStrings().GetString(key), {task.source.str(), member.source.str()}, kJoinMessageLength);
+    std::string text =
+        FormatArgs(CoreStrings().GetString(key), {task.source.str(), member.source.str()}, kJoinMessageLength);
     SendHostEvent(HostEvent::ErrorMessage, HostArg(text.c_str()));
     return false;
 }

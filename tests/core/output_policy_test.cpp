@@ -1,6 +1,7 @@
 #include "core/output_policy.h"
 
 #include "core/task.h"
+#include "core/transcode_job.h"
 #include "kzcommon/file_utils.h"
 #include "tests/core/output_fixture.h"
 
@@ -52,6 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"askedNo", 0, kAnswerNo, false, 0, "", "old"},
                       OverwriteCase{"askedCancel", 0, kAnswerCancel, false, -1, "old", ""}),
     [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.what; });
+
+TEST_F(OutputFilesTest, OutputThatIsTheSourceByAnotherSpellingIsNeverOverwritten) {
+    SetPrefInt("overall.task.overwrite", 1);
+    const std::string source = dir.file("clip.mkv");
+    ASSERT_TRUE(WriteFile(source, "media"));
+    Task* task = Queue(source);
+    task->state = TaskState::Encoding;
+    EXPECT_EQ(-1, CheckOutputWritable(task, dir.path() + "/./clip.mkv", true));
+    EXPECT_EQ("media", ReadFile(source));
+    EXPECT_EQ(TaskState::Error, task->state);
+}
 
 TEST_F(OutputFilesTest, RenamePostfixGoesBeforeTheExtensionOrAtTheEnd) {
     SetPrefInt("overall.task.overwrite", 2);
@@ -133,30 +145,52 @@ TEST_F(OutputFilesTest, FinalNameIsTheStoredDestinationOrTheJobsFileWhileRunning
     SetString(&task->destFile, dir.file("chosen.mkv").c_str());
     EXPECT_EQ(dir.file("chosen.mkv"), GetOutputFileName(task, true));
     EXPECT_EQ("", GetOutputFileName(nullptr, false));
+
+    // Without a stored name the job's final name is formed at the naming phase, which is then restored.
+    SetString(&task->destFile, nullptr);
+    TranscodeJob job;
+    job.task = task;
+    job.phase = JobEncoding;
+    task->job = &job;
+    EXPECT_EQ(0u, GetOutputFileName(task, true).rfind(dir.file("in."), 0));
+    EXPECT_EQ(JobEncoding, job.phase);
+    task->state = TaskState::Encoding;
+    job.outputFile = dir.file("in.part.mkv");
+    EXPECT_EQ(job.outputFile, GetOutputFileName(task, false));
+    task->job = nullptr;
 }
 
-TEST_F(OutputFilesTest, RenameModeMovesTheSourceToTheTemplateName) {
-    SetPrefString("overall.automation.fileNameFormat", "renamed");
-    const std::string source = dir.file("clip.mkv");
-    ASSERT_TRUE(WriteFile(source, "media"));
-    Task* task = Queue(source);
-    task->state = TaskState::Encoding;
-    EXPECT_EQ(0, task->RenameOrCopy());
-    EXPECT_EQ(dir.file("renamed.mkv"), task->source.str());
-    EXPECT_EQ("media", ReadFile(dir.file("renamed.mkv")));
-    EXPECT_FALSE(Exists(source));
-    EXPECT_EQ(1, GetEngineHost().stats.outputFiles);
-}
+struct RenameCase {
+    const char* format;
+    bool copy;
+    const char* source;   // the task's file afterwards, in the folder
+    bool originalStays;   // clip.mkv is still there
+    TaskState state;
+    int outputFiles;
+};
 
-TEST_F(OutputFilesTest, RenameModeOntoTheSourcesOwnNameSkipsAndLeavesTheFile) {
-    SetPrefString("overall.automation.fileNameFormat", "clip");
-    const std::string source = dir.file("clip.mkv");
-    ASSERT_TRUE(WriteFile(source, "media"));
-    Task* task = Queue(source);
-    task->state = TaskState::Encoding;
-    EXPECT_EQ(0, task->RenameOrCopy());
-    EXPECT_EQ(TaskState::Skipping, task->state);
-    EXPECT_EQ("media", ReadFile(source));
+TEST_F(OutputFilesTest, RenameModeMovesOrCopiesTheSourceToTheTemplateName) {
+    const RenameCase cases[] = {
+        {"renamed", false, "renamed.mkv", false, TaskState::Encoding, 1},
+        {"copied", true, "clip.mkv", true, TaskState::Encoding, 1},
+        {"clip", false, "clip.mkv", true, TaskState::Skipping, 0},  // its own name: left alone
+    };
+    for (const RenameCase& c : cases) {
+        GetEngineHost().stats.outputFiles = 0;
+        SetPrefString("overall.automation.fileNameFormat", c.format);
+        SetPrefInt("overall.task.renameCopy", c.copy);
+        const std::string source = dir.file("clip.mkv");
+        ASSERT_TRUE(WriteFile(source, "media"));
+        Task* task = Queue(source);
+        task->state = TaskState::Encoding;
+        EXPECT_EQ(0, task->RenameOrCopy()) << c.format;
+        EXPECT_EQ(dir.file(c.source), task->source.str()) << c.format;
+        EXPECT_EQ("media", ReadFile(dir.file(std::string(c.format) + ".mkv"))) << c.format;
+        EXPECT_EQ(c.originalStays, Exists(source)) << c.format;
+        EXPECT_EQ(c.state, task->state) << c.format;
+        EXPECT_EQ(c.outputFiles, GetEngineHost().stats.outputFiles) << c.format;
+        task->Free();
+    }
 }
 
 TEST_F(OutputFilesTest, RenameModeWithAMissingSourceFails) {

@@ -254,6 +254,7 @@ TEST(ProtectedPrefKeys, ProgramsCommandsAndOptionsAreProtected) {
         {"videoenc.x264.options", true},    {"muxer.mp4box.OPTIONS", true},
         {"audioenc.lame.bitrate", false},   {"audioenc.cli.fileext", false},
         {"overall.audio.format", false},    {"", false},
+        {"muxer.atom.ini", true},           {"muxer.atom.enabled", false},
         {nullptr, false},
     };
     for (const auto& [key, expected] : cases) EXPECT_EQ(expected, IsProtectedPrefKey(key)) << (key ? key : "null");
