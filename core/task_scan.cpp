@@ -6,6 +6,7 @@
 #include "core/host_event.h"
 #include "core/installed_hooks.h"
 #include "core/logger.h"
+#include "core/one_arg_format.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "kzcommon/file_utils.h"
@@ -41,7 +42,9 @@ void SetStatus(const char* key) {
 void ReportUnreadable(Task* task, TaskError error, const char* key) {
     task->error = error;
     Logger log("Scan");
-    log.LogMessageFormat(key, task->source.str());
+    // Without the string table the key still leads the path.
+    const std::string fallback = std::string(key) + ": %s";
+    log.Log(FormatOneArg(CoreStrings().GetString(key, 0, fallback.c_str()), task->source.str()));
 }
 
 // The local file's probes, under the scan mutex.

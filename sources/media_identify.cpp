@@ -41,6 +41,30 @@ int32_t ParseFormatTag(std::string_view value) {
     return static_cast<int32_t>(tag);
 }
 
+// The lines that describe an audio track; `always` sets each field as
+// given, else only a positive value, a bitrate or codec not yet known.
+bool IsAudioDetail(std::string_view rest) {
+    for (const char* key : {"AUDIO_FORMAT=", "AUDIO_NCH=", "AUDIO_RATE=", "AUDIO_BITRATE=", "AUDIO_CODEC="})
+        if (StartsWith(rest, key)) return true;
+    return false;
+}
+
+void ReadAudioDetail(AudioStreamInfo& audio, std::string_view rest, bool always) {
+    const std::string_view value = LineValue(rest.substr(rest.find('=') + 1));
+    const int number = ParseLeadingInt(value);
+    if (StartsWith(rest, "AUDIO_FORMAT=")) {
+        audio.formatTag = ParseFormatTag(value);
+    } else if (StartsWith(rest, "AUDIO_NCH=")) {
+        if (always || number > 0) audio.channels = number;
+    } else if (StartsWith(rest, "AUDIO_RATE=")) {
+        if (always || number > 0) audio.sampleRate = number;
+    } else if (StartsWith(rest, "AUDIO_BITRATE=")) {
+        if (always || (audio.bitrate == 0 && number > 0)) audio.bitrate = number;
+    } else if (always || !*audio.codec.str()) {
+        SetString(&audio.codec, NormalizeCodecName(std::string(value).c_str()).c_str());
+    }
+}
+
 std::string BaseCommand(const Task& task, int audioId) {
     std::string command = QuoteArgument(GetPrefString("videosrc.mplayer.path")) + " " + QuoteArgument(task.source.str()) +
                           " -identify -nomsgcolor -vo null -ao null -channels 6" +
@@ -171,26 +195,20 @@ struct IdentifyReader {
         else if (is("Creation Date") || is("Year")) task->year = ParseLeadingInt(value);
     }
 
+    // The player lists every audio id first and then describes only the
+    // track it picked, which need not be the last one listed: with several
+    // ids these lines are left to the per-track passes (or, on a rescan, to
+    // the other probe's values).
+    AudioStreamInfo* DescribedAudio() { return audioIds > 1 ? nullptr : CurrentAudio(); }
+
     // One "ID_" line, `rest` just past the prefix; false ends the walk.
     bool Line(std::string_view& rest) {
         auto value = [&](std::string_view key) { return LineValue(rest.substr(key.size())); };
         auto positive = [&](std::string_view key) { return ParseLeadingInt(value(key)); };
         if (StartsWith(rest, "AUDIO_ID=")) {
             SelectAudio(ParseLeadingInt(value("AUDIO_ID=")));
-        } else if (StartsWith(rest, "AUDIO_FORMAT=")) {
-            if (AudioStreamInfo* a = CurrentAudio()) a->formatTag = ParseFormatTag(value("AUDIO_FORMAT="));
-        } else if (StartsWith(rest, "AUDIO_NCH=")) {
-            int n = positive("AUDIO_NCH=");
-            if (AudioStreamInfo* a = CurrentAudio(); a && n > 0) a->channels = n;
-        } else if (StartsWith(rest, "AUDIO_RATE=")) {
-            int n = positive("AUDIO_RATE=");
-            if (AudioStreamInfo* a = CurrentAudio(); a && n > 0) a->sampleRate = n;
-        } else if (StartsWith(rest, "AUDIO_BITRATE=")) {
-            int n = positive("AUDIO_BITRATE=");
-            if (AudioStreamInfo* a = CurrentAudio(); a && a->bitrate == 0 && n > 0) a->bitrate = n;
-        } else if (StartsWith(rest, "AUDIO_CODEC=")) {
-            if (AudioStreamInfo* a = CurrentAudio(); a && !*a->codec.str())
-                SetString(&a->codec, NormalizeCodecName(std::string(value("AUDIO_CODEC=")).c_str()).c_str());
+        } else if (IsAudioDetail(rest)) {
+            if (AudioStreamInfo* a = DescribedAudio()) ReadAudioDetail(*a, rest, false);
         } else if (StartsWith(rest, "VIDEO_ID=")) {
             SelectVideo(ParseLeadingInt(value("VIDEO_ID=")));
         } else if (StartsWith(rest, "LENGTH=")) {
@@ -248,8 +266,11 @@ struct IdentifyReader {
     }
 };
 
-// The text before " file format detected." on its line, unless it is the generic "libavformat".
-void ReadContainer(Task* task, const std::string& output) {
+// The text before " file format detected." on its line, unless it is the
+// generic "libavformat". On a rescan the other probe's container name stays:
+// the player names its demultiplexer ("Audio only"), not always a container.
+void ReadContainer(Task* task, const std::string& output, bool rescan) {
+    if (rescan && task->container && *task->container.get()) return;
     size_t phrase = output.find(" file format detected.");
     if (phrase == std::string::npos) return;
     size_t start = output.rfind('\n', phrase);
@@ -271,13 +292,7 @@ void EstimateSize(Task* task) {
 // The per-track pass: what the player says of the one track it decodes.
 void ReadTrackOutput(AudioStreamInfo& audio, const std::string& output) {
     ForEachIdLine(output, [&](std::string_view& rest) {
-        auto value = [&](std::string_view key) { return LineValue(rest.substr(key.size())); };
-        if (StartsWith(rest, "AUDIO_FORMAT=")) audio.formatTag = ParseFormatTag(value("AUDIO_FORMAT="));
-        else if (StartsWith(rest, "AUDIO_NCH=")) audio.channels = ParseLeadingInt(value("AUDIO_NCH="));
-        else if (StartsWith(rest, "AUDIO_RATE=")) audio.sampleRate = ParseLeadingInt(value("AUDIO_RATE="));
-        else if (StartsWith(rest, "AUDIO_BITRATE=")) audio.bitrate = ParseLeadingInt(value("AUDIO_BITRATE="));
-        else if (StartsWith(rest, "AUDIO_CODEC="))
-            SetString(&audio.codec, NormalizeCodecName(std::string(value("AUDIO_CODEC=")).c_str()).c_str());
+        if (IsAudioDetail(rest)) ReadAudioDetail(audio, rest, true);
         return true;
     });
 }
@@ -302,7 +317,7 @@ int ReadIdentifyOutput(Task* task, const std::string& output, bool rescan) {
     IdentifyReader reader{task, rescan};
     ForEachIdLine(output, [&](std::string_view& rest) { return reader.Line(rest); });
     EstimateSize(task);
-    ReadContainer(task, output);
+    ReadContainer(task, output, rescan);
     if (*task->title.str()) task->flags |= TaskHasTags;
     return reader.audioIds;
 }

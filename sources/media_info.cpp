@@ -26,6 +26,13 @@ const char* ValueOf(const XmlNode& node) { return node.child_value(); }
 
 int IntOf(const XmlNode& node) { return ParseLeadingInt(ValueOf(node)); }
 
+// Calls field(name, value, node) for each child element of a section, in order.
+template <typename Field>
+void ForEachField(const XmlNode& section, Field field) {
+    for (XmlNode node = section.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_element) field(node.name(), ValueOf(node), node);
+}
+
 // The description with stream id `id` or a new one at the end.
 template <typename Info>
 Info* FindOrAppend(std::vector<Info>& list, int32_t id, bool& appended) {
@@ -86,10 +93,7 @@ void SetTag(OwnedText& field, const char* value, CCharset& charset, Task* task) 
 }
 
 void ReadGeneral(Task* task, const XmlNode& section, CCharset& charset) {
-    for (XmlNode node = section.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
-        const char* name = node.name();
-        const char* value = ValueOf(node);
+    ForEachField(section, [&](const char* name, const char* value, const XmlNode& node) {
         if (NameIs(name, "Duration_String")) {
             if (task->duration == 0) task->duration = ParseDurationText(value);
         } else if (NameIs(name, "OverallBitRate_String")) {
@@ -111,7 +115,7 @@ void ReadGeneral(Task* task, const XmlNode& section, CCharset& charset) {
         } else if (NameIs(name, "Track_Position")) {
             task->trackNumber = IntOf(node);
         }
-    }
+    });
 }
 
 // "16:9" or "1.778".
@@ -129,10 +133,7 @@ void ReadVideo(Task* task, const XmlNode& section) {
     VideoStreamInfo* info = ChooseVideo(task, section);
     info->scanMode = 'p';
     info->pixelAspect = 1.0;
-    for (XmlNode node = section.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
-        const char* name = node.name();
-        const char* value = ValueOf(node);
+    ForEachField(section, [&](const char* name, const char* value, const XmlNode& node) {
         if (NameIs(name, "Duration_String")) {
             info->duration = ParseDurationText(value);
         } else if (IsFormatField(name)) {
@@ -163,7 +164,7 @@ void ReadVideo(Task* task, const XmlNode& section) {
         } else if (NameIs(name, "DisplayAspectRatio_String")) {
             GetFraction(ParseAspectText(value), info->darNum, info->darDen);
         }
-    }
+    });
     if (info->width == 0 || info->height == 0) return;
     if (info->darNum != 0 && info->darDen != 0) {
         info->pixelAspect = static_cast<double>(info->darNum) * info->height / info->width / info->darDen;
@@ -181,10 +182,7 @@ int32_t ParseSampleRateText(const char* value) {
 
 void ReadAudio(Task* task, const XmlNode& section) {
     AudioStreamInfo* info = ChooseAudio(task, section);
-    for (XmlNode node = section.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
-        const char* name = node.name();
-        const char* value = ValueOf(node);
+    ForEachField(section, [&](const char* name, const char* value, const XmlNode& node) {
         if (NameIs(name, "Duration_String")) {
             info->duration = ParseDurationText(value);
         } else if (IsFormatField(name)) {
@@ -196,7 +194,7 @@ void ReadAudio(Task* task, const XmlNode& section) {
         } else if (NameIs(name, "SamplingRate_String")) {
             info->sampleRate = ParseSampleRateText(value);
         }
-    }
+    });
 }
 
 // The examined file of a DVD source is the first title set's first (or menu) VOB.
@@ -274,10 +272,11 @@ bool CMediaTool::RunTool(const std::string& arguments, std::string& output) cons
     if (toolPath.empty()) return false;
     CChildProcess child(PipeStdout | GrowableOutput);
     if (!child.Run((QuoteArgument(toolPath) + " " + arguments).c_str())) return false;
+    const int64_t start = GetTime();
     const int length = child.ReadAll(timeoutMs);
-    int code = 0;
-    const bool stillRunning = child.GetExitCode(&code);
-    if (length > 0 && !stillRunning) output.assign(child.GetOutput(), static_cast<size_t>(length));
+    // A report cut off by the time limit is no report.
+    const bool timedOut = GetTime() - start >= timeoutMs;
+    if (length > 0 && !timedOut) output.assign(child.GetOutput(), static_cast<size_t>(length));
     child.Close();
     return !output.empty();
 }
