@@ -18,6 +18,7 @@ packages=(
   ffmpeg x264 lame mkvtoolnix mplayer mencoder xdg-utils vpx-tools mediainfo
   flac vorbis-tools wavpack speex musepack-tools vcdimager twolame opus-tools
   flvmeta atomicparsley
+  vlc-bin vlc-plugin-base
 )
 
 missing=()

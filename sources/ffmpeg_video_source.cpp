@@ -6,6 +6,7 @@
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
+#include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
 #include "sources/player_options.h"
@@ -72,8 +73,12 @@ std::string BuildFFmpegPictureFilters(Task* task) {
 std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd) {
     std::string line = QuotedToolPath("videoenc.ffmpeg.path");
     // Without the feed the tool must keep off the program's own standard input.
+    const char* path = task ? task->source.str() : "";
     if (feed)
         line += " -i -";
+    else if (IsCapDevicePath(path))
+        // The capture device of this system is Video4Linux's first.
+        line += " -nostdin -f v4l2 -i /dev/video0";
     else
         line += " -nostdin -i \"" + GetVideoSourcePath(task, " -i ") + "\"";
     const char* options = GetPrefString("videosrc.ffmpeg.options");

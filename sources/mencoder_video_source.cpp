@@ -4,6 +4,7 @@
 #include "core/color_space.h"
 #include "core/engine_state.h"
 #include "core/file_types.h"
+#include "core/frame_rate.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
@@ -78,8 +79,14 @@ void CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job) {
     const OutputPicture output = TaskOutputPicture(task);
     delivered_.width = output.width ? output.width : stream->width;
     delivered_.height = output.height ? output.height : stream->height;
-    delivered_.fpsNum = stream->fpsNum;
-    delivered_.fpsDen = stream->fpsDen;
+    // -noskip keeps every frame but leaves the rate alone; a new rate costs it the last frames.
+    rateChanged_ = IsFrameRateChanged(task);
+    if (rateChanged_) {
+        task->GetFrameRate(&delivered_.fpsNum, &delivered_.fpsDen);
+    } else {
+        delivered_.fpsNum = stream->fpsNum;
+        delivered_.fpsDen = stream->fpsDen;
+    }
     const int chosen = ChosenColorSpace(job);
     delivered_.colorSpace = chosen >= 0 && chosen != kColorRaw ? chosen : kColorI420;
 }
@@ -120,8 +127,8 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
     if (audioTrack && task) line += BuildAudioFilterOptions(*task, audioTrack, false);
     // This MEncoder has no second pipe for PCM.
     line += " -nosound";
-    // Without -noskip this MEncoder drops frames to keep a sync no one needs here.
-    line += " -noskip";
+    // Without -noskip this MEncoder drops the last frames; with it, it ignores -ofps.
+    if (!rateChanged_) line += " -noskip";
     if (KeepsEveryFrame(task, job, carriesAudio)) line += " -mc 0";
     const char* edl = GetPrefString("videosrc.mplayer.edl");
     if (*edl) line += " -edl " + QuoteArgument(edl);

@@ -2,7 +2,8 @@
 // pipe it inherits. This MEncoder writes no format header and cannot write
 // PCM to a second pipe, so the command line fixes the delivered picture (the
 // chain ends by scaling to the task's output size in the chosen layout), and
-// the header is made from that and the probed stream's rate. A source asked
+// the header is made from that and the rate: the probed stream's, or the
+// output rate the tool is told to convert to. A source asked
 // to carry the audio fails its header, so the job reads the audio elsewhere.
 #pragma once
 
@@ -30,4 +31,5 @@ private:
 
     Task* task_ = nullptr;  // the task being decoded, for its probed rate
     VideoFormat delivered_;
+    bool rateChanged_ = false;  // the output rate differs from the stream's
 };
