@@ -3,14 +3,13 @@
 #include "core/core_strings.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
-#include "core/file_types.h"
+#include "core/job_format_ids.h"
 #include "core/host_event.h"
 #include "core/job_mutex.h"
 #include "core/muxer.h"
 #include "core/mux_step.h"
 #include "core/post_tools.h"
 #include "core/option_services.h"
-#include "core/output_name.h"
 #include "core/output_policy.h"
 #include "core/pref_access.h"
 #include "core/task.h"
@@ -28,12 +27,6 @@
 
 namespace {
 
-// File types whose source is no file on disk.
-constexpr int32_t kNetworkStream = 40;
-constexpr int32_t kAudioCdTrack = 43;
-constexpr int32_t kDvdTrack = 44;
-constexpr int32_t kVideoCdTrack = 45;
-constexpr int32_t kCaptureDevice = 50;
 // Video encoders that write no file to finish.
 constexpr int32_t kImageSequenceEncoder = 13;
 constexpr int32_t kFrameDumper = 15;
@@ -41,14 +34,14 @@ constexpr int32_t kNullEncoder = 16;
 
 bool IsModeOf(TaskMode mode) { return GetEngineHost().taskMode == static_cast<int32_t>(mode); }
 
+// Streams, disc tracks and devices: sources that are no file on disk.
 bool SourceNeedsNoFile(const Task& task) {
-    if (!task.fileType) return false;
-    switch (task.fileType->formatId) {
-        case kNetworkStream:
-        case kAudioCdTrack:
-        case kDvdTrack:
-        case kVideoCdTrack:
-        case kCaptureDevice: return true;
+    switch (JobFormatIdOf(&task)) {
+        case FormatNetworkStream:
+        case FormatAudioCdTrack:
+        case FormatDvdTrack:
+        case FormatVcdTrack:
+        case FormatCaptureDevice: return true;
         default: return false;
     }
 }
@@ -126,14 +119,18 @@ bool TaskRun::StartChecks() {
 bool TaskRun::SetUpJob() {
     job_ = std::make_unique<TranscodeJob>(0);
     task_->job = job_.get();
-    job_->Prepare(task_, false);
+    if (job_->Prepare(task_, false) != 0) {
+        // A video job without an encoder that can be made.
+        SetTaskError(TaskError::VideoEncoder, task_);
+        return false;
+    }
     if (!job_->audioEnabled && !job_->videoEnabled) {
         SetTaskError(TaskError::NothingToEncode, task_);
         return false;
     }
     if (!job_->AllocBuffers()) {
-        // The threads would meet missing rings.
-        SetTaskError(TaskError::NothingToEncode, task_);
+        // The threads would meet a missing ring.
+        SetTaskError(TaskError::AudioSource, task_);
         return false;
     }
     ClearRunCounters(*task_);
@@ -148,10 +145,7 @@ bool TaskRun::SetUpJob() {
 
 bool TaskRun::NameOutput() {
     if (IsModeOf(TaskMode::Streaming)) return true;
-    // The final name, not the multiplexer's intermediate stream.
-    job_->phase = JobNaming;
     job_->outputFile = GetOutputFileName(task_, true);
-    job_->phase = JobPrepared;
     if (CheckOutputWritable(task_, job_->outputFile, task_->next == nullptr) != 0) {
         job_->outputFile.clear();
         return false;

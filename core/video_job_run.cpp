@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kPollMs = 500;
+constexpr int kEndCheckMs = 20;
 constexpr int kStallLimitMs = 10000;
 constexpr int kFinishWaitMs = 3000;
 constexpr int kShortWaitMs = 500;
@@ -67,6 +68,8 @@ private:
     bool StartVideoEncoder();
     bool StartAudio();
     bool StartThreads();
+    // One poll period, cut short when a worker ends, so a pass ends soon after its last thread.
+    void SleepUntilAWorkerEnds();
     void Wait();
     void EndPass();
     void CloseSources();
@@ -93,7 +96,7 @@ bool VideoJobRun::Check() {
     job_.separateAudio = false;
     if (!encoder_) {
         // A video job without an encoder has nothing to write its frames to.
-        Fail(TaskError::VideoEncoder, "ENCODER_FAIL");
+        Fail(TaskError::VideoEncoder, "ENCODER_FAIL", "video encoder");
         return false;
     }
     CMuxer* muxer = job_.muxer;
@@ -349,13 +352,21 @@ bool VideoJobRun::StartThreads() {
     return true;
 }
 
+void VideoJobRun::SleepUntilAWorkerEnds() {
+    for (int slept = 0; slept < kPollMs; slept += kEndCheckMs) {
+        Sleep(kEndCheckMs);
+        for (const JobWorker* worker : {&videoDecode_, &videoEncode_, &audioDecode_, &audioEncode_, &heartbeat_})
+            if (worker->Ended()) return;
+    }
+}
+
 void VideoJobRun::Wait() {
     const bool waitsForConsole = encoder_->flags & VideoEncWaitConsole;
     auto noEncoderLeft = [&] {
         return waitsForConsole ? !videoEncode_.Exists() && !heartbeat_.Exists() : !videoEncode_.Exists();
     };
     while (task_->state < TaskState::Stopping) {
-        Sleep(kPollMs);
+        SleepUntilAWorkerEnds();
         if (task_->state == TaskState::Paused) continue;
         if (!videoDecode_.Exists() && !videoEncode_.Exists() && !audioDecode_.Exists() && !audioEncode_.Exists() &&
             !heartbeat_.Exists())

@@ -2,6 +2,7 @@
 // free for the other worker, and nothing of the user's lost. Encoders that
 // die are small shell scripts standing in for x264 ("Fake" in the names).
 #include "tests/run/task_run_fixture.h"
+#include "core/file_types.h"
 #include "tests/support/run_program.h"
 
 #include <sys/stat.h>
@@ -29,6 +30,16 @@ TEST_F(TaskRunTest, MissingSourceFailsBeforeAnythingRuns) {
     EXPECT_EQ(kError, TranscodeTask(task));
     EXPECT_EQ(TaskError::SourceMissing, task->error);
     EXPECT_EQ(nullptr, task->job);
+    EXPECT_TRUE(JobMutexFree());
+}
+
+TEST_F(TaskRunTest, NetworkStreamNeedsNoFileOfItsName) {
+    Task* task = AllocTask("http://127.0.0.1:9/live.ts");
+    ASSERT_NE(nullptr, task);
+    task->fileType = &NetworkStreamFileType();
+    task->videoStreams.emplace_back();
+    TranscodeTask(task);
+    EXPECT_NE(TaskError::SourceMissing, task->error);
     EXPECT_TRUE(JobMutexFree());
 }
 
