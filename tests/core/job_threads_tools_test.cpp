@@ -22,6 +22,7 @@
 #include "core/job_thread_support.h"
 #include "core/replay_gain.h"
 #include "core/winamp_plugins.h"
+#include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/memory_reader.h"
 #include "tests/encoders/encoder_scene.h"
@@ -72,12 +73,7 @@ public:
 
 class JobThreadsTools : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-    }
+    static void SetUpTestSuite() { LoadProgramDefinitions(); }
     static void TearDownTestSuite() { ThePrefs().Clear(); }
 
     void SetUp() override {
@@ -298,19 +294,24 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
 // dies: one that exits after some input, and one that stops reading and is
 // killed, as the job run kills an encoder it finds stalled.
 TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInError) {
+    enum Kill { Never, BeforeTheThreads, OneSecondIn };
     struct Case {
         const char* name;
         bool videoScript;
         const char* command;
-        bool killAfterStart;
+        Kill kill;
+        bool y4m;
         TaskError error;
+        int videoEncodeResult;
     } cases[] = {
-        {"video script exits after 200 kB", true, "/bin/sh -c \"head -c 200000 > /dev/null\"", false,
-         TaskError::VideoEncoder},
+        {"video script exits after 200 kB", true, "/bin/sh -c \"head -c 200000 > /dev/null\"", Never, false,
+         TaskError::VideoEncoder, 0},
         // Two seconds of audio fit into the pipe: the dying tool is known by its exit code.
-        {"audio script fails after 100 kB", false, "/bin/sh -c \"head -c 100000 > /dev/null; exit 3\"", false,
-         TaskError::AudioEncoder},
-        {"video tool stalls and is killed", true, "sleep 60", true, TaskError::VideoEncoder},
+        {"audio script fails after 100 kB", false, "/bin/sh -c \"head -c 100000 > /dev/null; exit 3\"", Never,
+         false, TaskError::AudioEncoder, 0},
+        {"video tool stalls and is killed", true, "sleep 60", OneSecondIn, false, TaskError::VideoEncoder, 0},
+        {"YUV4MPEG2 tool gone before the header", true, "sleep 60", BeforeTheThreads, true, TaskError::VideoEncoder,
+         -1},
     };
     ClipSpec spec;
     spec.audio = true;
@@ -323,16 +324,16 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         SCOPED_TRACE(c.name);
         QueueJob(clip, 2, 16);
         ASSERT_TRUE(OpenFFmpegSources());
-        if (c.videoScript) {
-            ASSERT_TRUE(StartVideoCommand(c.command));
-            ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > /dev/null\""));
-        } else {
-            ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
-            ASSERT_TRUE(StartAudioCommand(c.command));
+        ASSERT_TRUE(StartVideoCommand(c.videoScript ? c.command : "/bin/sh -c \"cat > /dev/null\""));
+        ASSERT_TRUE(StartAudioCommand(c.videoScript ? "/bin/sh -c \"cat > /dev/null\"" : c.command));
+        if (c.y4m) job->videoEncoder->framing = kFramingY4m;
+        if (c.kill == BeforeTheThreads) {
+            job->videoEncoder->process->Kill();
+            job->videoEncoder->process->Wait(5000);
         }
         AllocateRings(true);
         std::thread killer;
-        if (c.killAfterStart)
+        if (c.kill == OneSecondIn)
             killer = std::thread([this] {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 job->videoEncoder->process->Kill();
@@ -341,6 +342,7 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         if (killer.joinable()) killer.join();
         EXPECT_EQ(TaskState::Error, task->state);
         EXPECT_EQ(c.error, task->error);
+        EXPECT_EQ(c.videoEncodeResult, r.videoEncode);
         EXPECT_EQ(0, r.videoDecode);
         EXPECT_EQ(0, r.audioDecode);
         EndJob();
@@ -420,7 +422,9 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         const char* skip;
         const char* encode;
         size_t first, count;  // of the source's frames
-    } cases[] = {{"25", "100", 24, 100}, {"25", "0", 24, 126}, {"0", "40", 0, 40}};
+        bool y4m;
+    } cases[] = {{"25", "100", 24, 100, false}, {"25", "0", 24, 126, false}, {"0", "40", 0, 40, false},
+                 {"0", "30", 0, 30, true}};
     HostRecorder host;
     SetHostCallback(HostRecorder::Callback);
     Set("overall.preview.interval", "0");
@@ -434,17 +438,22 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         PrefillVideoSource(*video, *task, *job, false);
         ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
         job->videoSource = video.release();
-        const std::string output = dir.file("frames.yuv");
+        const std::string output = dir.file(c.y4m ? "frames.y4m" : "frames.yuv");
         ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        if (c.y4m) job->videoEncoder->framing = kFramingY4m;
         AllocateRings(true, 0);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.videoDecode);
         EXPECT_EQ(0, r.videoEncode);
         EXPECT_EQ(int(c.count), task->videoProgress.frames);
-        std::string captured;
-        LoadTextFile(output.c_str(), captured);
-        EXPECT_EQ(c.count * frameBytes, captured.size());
-        EXPECT_TRUE(frames.substr(c.first * frameBytes, c.count * frameBytes) == captured);
+        if (c.y4m) {
+            EXPECT_EQ((long long)c.count, ProbeFrames(output));
+        } else {
+            std::string captured;
+            LoadTextFile(output.c_str(), captured);
+            EXPECT_EQ(c.count * frameBytes, captured.size());
+            EXPECT_TRUE(frames.substr(c.first * frameBytes, c.count * frameBytes) == captured);
+        }
         // With no interval every frame handed on is offered for the preview.
         EXPECT_EQ(c.count, host.Events(HostEvent::PreviewFrame).size());
         EndJob();
@@ -555,24 +564,50 @@ TEST_F(JobThreadsTools, ReplayGainOfEachChannelGoesIntoTheStreamDescription) {
     EXPECT_GT(task->audioStreams[0].peak - task->audioStreams[0].volume, 20.0f);
 }
 
-TEST_F(JobThreadsTools, SplittingByTimeEndsThePartAtItsLength) {
+TEST_F(JobThreadsTools, SplittingEndsThePartAtItsLength) {
     std::string samples;
     const std::string wav = MakeWave("split", "sin(400*t)|sin(800*t)", "pcm_s16le", &samples);
     ASSERT_FALSE(wav.empty());
+    const float chunkSeconds = 32768.0f / (kRate * 4);
+    struct Case {
+        const char* name;
+        int mode;  // 0 time, 1 size, 2 frames
+        int length;  // the split parameter x 1000
+        int part;
+        int videoKB;  // the size the video output has reached
+        float reached;  // s of audio from which the part ends
+    } cases[] = {
+        {"by time, 0.5 s parts", 0, 500, 1, 0, 0.5f},
+        {"by time, the second part", 0, 500, 2, 0, 1.0f},
+        {"by frames, 12 frames of 25 fps", 2, 12000, 1, 0, 0.48f},
+        // Video and audio output together: the video alone has reached the size.
+        {"by size, 100 KB", 1, 100, 1, 100, chunkSeconds},
+    };
     GetEngineHost().taskMode = static_cast<int32_t>(TaskMode::Split);
-    TheEngineState().splitMode = 0;
-    TheEngineState().splitLength = 500;  // ms
-    TheEngineState().splitSegment = 1;
-    QueueJob(wav, 2, 16);
-    AddWaveSource(0, wav);
-    CaptureAudio("/dev/null");
-    AllocateRings(false);
-    RunThreads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheEngineState().splitMode = c.mode;
+        TheEngineState().splitLength = c.length;
+        TheEngineState().splitSegment = c.part;
+        QueueJob(wav, 2, 16);
+        auto video = std::make_unique<CVideoSource>();  // the frame rate of mode 2
+        video->format.fpsNum = 25;
+        video->format.fpsDen = 1;
+        job->videoSource = video.release();
+        job->outputFile = dir.file("part.raw");
+        task->videoProgress.outputKB = c.videoKB;
+        AddWaveSource(0, wav);
+        CaptureAudio(job->outputFile);
+        AllocateRings(false);
+        RunThreads();
+        EXPECT_EQ(TaskState::Splitting, task->state);
+        EXPECT_GE(task->audioProgress.position, c.reached);
+        // The part ends with the chunk that reaches its length.
+        EXPECT_LT(task->audioProgress.position, c.reached + chunkSeconds);
+        EndJob();
+    }
     GetEngineHost().taskMode = 0;
-    EXPECT_EQ(TaskState::Splitting, task->state);
-    // The part ends with the first chunk that reaches its length.
-    EXPECT_GE(task->audioProgress.position, 0.5f);
-    EXPECT_LT(task->audioProgress.position, 0.5f + 32768.0f / (kRate * 4));
+    InitEngineState(TheEngineState());
 }
 
 // The blocked-ring question, answered by a recording host. The encoder here
@@ -612,6 +647,89 @@ TEST_F(JobThreadsTools, ABlockedRingAsksAndEndsInErrorOnNo) {
     for (const std::string& line : host.Texts(HostEvent::LogLine))
         logged = logged || line.find("Audio buffer overflow, encoding thread blocked.") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// Two MEncoder sources of 80x120 side by side in a 160x120 picture, placed
+// without scaling: the picture is FFmpeg's hstack of the two clips.
+TEST_F(JobThreadsTools, StackedSourcesSideBySideComposeOnePicture) {
+    VELQ_REQUIRE_TOOL("mencoder");
+    ClipSpec spec;
+    spec.width = kWidth / 2;
+    spec.height = kHeight;
+    spec.seconds = 1.0;
+    const std::string left = MakeClip(dir.path(), "left", spec);
+    const std::string right = dir.file("right.mkv");
+    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=s=80x120:r=25:d=1",
+                             "-pix_fmt", "yuv420p", right})
+                     .exitCode);
+    const std::string raw = dir.file("stacked.yuv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", left, "-i", right, "-filter_complex", "hstack",
+                             "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
+                     .exitCode);
+    std::string expected;
+    ASSERT_GT(LoadTextFile(raw.c_str(), expected), 0);
+
+    Set("overall.stack.expand", "true");
+    QueueJob(left, 2, 16);
+    task->videoStreams[0].width = kWidth / 2;
+    job->stackMode = 1;
+    job->stackCount = 2;
+    job->stackedSources = 2;
+    Task* second = AllocTask(right.c_str());
+    ASSERT_TRUE(second);
+    second->videoStreams = task->videoStreams;
+    job->stackTask = second;
+    std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
+    std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
+    for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
+        PrefillVideoSource(*source, *owner, *job, false);
+        ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+    }
+    main->next = std::move(next);
+    job->videoSource = main.release();
+    const std::string output = dir.file("composed.yuv");
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+    AllocateRings(true, 0);
+    const Results r = RunThreads();
+    EXPECT_EQ(0, r.videoDecode);
+    EXPECT_EQ(25, task->videoProgress.frames);
+    std::string captured;
+    LoadTextFile(output.c_str(), captured);
+    EXPECT_EQ(expected.size(), captured.size());
+    EXPECT_TRUE(expected == captured);
+}
+
+// Held to real time, a six-second clip is still running when the task is
+// stopped: every thread leaves at its next loop, and a stop is no error.
+TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
+    ClipSpec spec;
+    spec.audio = true;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 6.0;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    Set("overall.generic.encodingSpeed", "1");
+    QueueJob(clip, 2, 16);
+    ASSERT_TRUE(OpenFFmpegSources());
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
+    ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > /dev/null\""));
+    AllocateRings(true);
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        SetTaskState(task, TaskState::Stopping);
+    });
+    const Results r = RunThreads();
+    stopper.join();
+    GetEngineHost().encodingSpeed = 0.0f;
+    EXPECT_EQ(TaskState::Stopping, task->state);
+    EXPECT_EQ(TaskError::None, task->error);
+    EXPECT_EQ(0, r.videoDecode);
+    EXPECT_EQ(0, r.videoEncode);
+    EXPECT_EQ(0, r.audioDecode);
+    EXPECT_EQ(0, r.audioEncode);
+    EXPECT_LT(task->videoProgress.frames, 150);
 }
 
 }  // namespace
