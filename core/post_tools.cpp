@@ -1,5 +1,6 @@
 #include "core/post_tools.h"
 
+#include "core/child_process.h"
 #include "core/file_moves.h"
 #include "core/file_types.h"
 #include "core/host_event.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kMpeg4Audio = 12;
 constexpr int kMpeg4Video = 6;
 constexpr const char* kMp4TagWriter = "AtomicParsley";
+constexpr int kXmlDumpTimeoutMs = 60 * 1000;
 
 // In double quotes, escaped so the tool receives exactly the text as one argument.
 std::string Quoted(std::string_view text) { return "\"" + EscapeInsideQuotes(text) + "\""; }
@@ -91,6 +93,22 @@ const char* AtomicParsleyOption(std::string_view name) {
     return "--comment";
 }
 
+// flvmeta writes no XML file itself: its dump of the updated metadata is kept
+// beside the video under the video's name with ".xml".
+int SaveFlvMetadataXml(const std::string& file) {
+    const std::string command = Quoted(GetPrefString("muxer.flvmdi.path")) + " -D -x " + Quoted(file);
+    CChildProcess child(GrowableOutput | PipeStdout);
+    if (!child.Run(command.c_str())) return -1;
+    child.ReadAll(kXmlDumpTimeoutMs);
+    int code = -1;
+    if (child.Wait(kXmlDumpTimeoutMs) == 0) child.Kill();
+    child.GetExitCode(&code);
+    const std::string xml = child.GetOutput();
+    child.Close();
+    if (code != 0 || !xml.starts_with("<?xml")) return -1;
+    return SaveTextFile((RemoveExtension(file) + ".xml").c_str(), xml);
+}
+
 int FailTags(Task* task) {
     SetTaskError(TaskError::Tagging, task);
     return -1;
@@ -131,7 +149,8 @@ int RunFlvMetadataTool(Task* task, const std::string& file) {
     if (GetPrefInt("muxer.flvmdi.keyframe")) command += " -k";
     if (!GetPrefInt("muxer.flvmdi.lastsec")) command += " -s";
     command += " " + Quoted(file) + " " + Quoted(copy);
-    if (ToolWrote(command, task, copy) && ReplaceWith(copy, file) == 0) return 0;
+    if (ToolWrote(command, task, copy) && ReplaceWith(copy, file) == 0)
+        return GetPrefInt("muxer.flvmdi.xml") ? SaveFlvMetadataXml(file) : 0;
     RemoveRegularFile(copy, 0);
     Logger("").LogFormat("The FLV metadata tool failed on %s", file.c_str());
     return -1;

@@ -8,8 +8,10 @@
 
 struct Task;
 
-// Adds FLV metadata (flvmeta, options by "muxer.flvmdi.*"). 0 when the
-// output was updated; -1 when the tool failed (the output is left as it was).
+// Adds FLV metadata (flvmeta, options by "muxer.flvmdi.*"; with
+// "muxer.flvmdi.xml" the metadata is also saved as XML beside the file). 0
+// when the output was updated; -1 when the tool failed (the output is left as
+// it was) or the XML could not be saved.
 int RunFlvMetadataTool(Task* task, const std::string& file);
 // Rewrites the MP4 atoms of the input with "muxer.atom.path" and the options
 // of "muxer.atom.ini" (one per line). The tool writes the given output, or

@@ -19,6 +19,13 @@ TEST(PathText, Helpers) {
     EXPECT_EQ("clip", posix.GetFileName());
     EXPECT_EQ("/home/u/a.b/", posix.GetDir());
     EXPECT_EQ("", PathString("clip.avi").GetDir());
+    win.ReplaceRoot("D:\\done");
+    EXPECT_EQ("D:\\done\\clip.avi", win.text());
+    posix.ReplaceRoot("/srv/out/");
+    EXPECT_EQ("/srv/out/clip", posix.text());
+    PathString bare("clip.avi");
+    bare.ReplaceRoot("/srv");
+    EXPECT_EQ("/srv/clip.avi", bare.text());
 
     EXPECT_EQ("mkv", GetFileExt("/a/b.c.mkv"));
     EXPECT_EQ("noext", GetFileExt("noext"));

@@ -169,10 +169,12 @@ TEST_F(MuxStepToolsTest, MuxListHoldsSixteenStreamsAndTypesUntypedOnesByFileType
 TEST_F(MuxStepToolsTest, FlvMetadataIsAddedAndAFailureKeepsTheFile) {
     VELQ_REQUIRE_TOOL("flvmeta");
     const std::string flv = Clip("clip", true, "flv", "flv");
+    SetPrefInt("muxer.flvmdi.xml", 1);
     EXPECT_EQ(0, RunFlvMetadataTool(&task, flv));
     ProgramResult dump = RunProgram({"flvmeta", "-D", "-j", flv});
     EXPECT_NE(std::string::npos, dump.output.find("keyframes")) << dump.output;
     EXPECT_NEAR(2.0, ProbeClip(flv).seconds, 0.3);
+    EXPECT_NE(std::string::npos, ReadFile(dir.file("clip.xml")).find("keyframes"));
 
     const std::string notFlv = dir.file("broken.flv");
     ASSERT_TRUE(WriteFile(notFlv, "not a video"));
