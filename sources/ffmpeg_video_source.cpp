@@ -2,13 +2,11 @@
 
 #include "core/child_process.h"
 #include "core/frame_rate.h"
-#include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
-#include "platform/pipe.h"
 #include "sources/player_options.h"
 #include "sources/tool_start.h"
 
@@ -95,23 +93,8 @@ std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, 
 }
 
 bool CFFmpegVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
-    videoFd = 0;
-    audioFd = 0;
-    CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : 0u);
-    int readFd = -1;
-    int writeFd = -1;
-    if (!CreatePipePair(&readFd, &writeFd)) {
-        Close();
-        return false;
-    }
-    videoFd = readFd;
-    const std::string line = BuildCommandLine(task, job, writeFd);
-    SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
-    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {
-        Close();
-        return false;
-    }
-    return true;
+    return StartSourceTool(*this, feed ? static_cast<uint32_t>(PipeStdin) : 0u, false, StartWay::Spawn, true,
+                           [&](int videoWrite, int) { return BuildCommandLine(task, job, videoWrite); });
 }
 
 bool CFFmpegVideoSource::ReadHeader(TranscodeJob* job) {

@@ -3,7 +3,6 @@
 #include "core/child_process.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
-#include "platform/pipe.h"
 #include "sources/tool_start.h"
 
 std::string CJMDecSource::BuildCommandLine(Task* task, int writeFd) {
@@ -13,20 +12,10 @@ std::string CJMDecSource::BuildCommandLine(Task* task, int writeFd) {
 }
 
 bool CJMDecSource::OpenVideo(Task* task, TranscodeJob* job) {
-    videoFd = 0;
-    audioFd = 0;
-    CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : 0u);
-    int readFd = -1, writeFd = -1;
-    if (!CreatePipePair(&readFd, &writeFd)) {
-        Close();
-        return false;
-    }
-    videoFd = readFd;
     Task* decoded = job && job->task ? job->task : task;
-    if (!StartDecoder(*process, StartWay::Spawn, BuildCommandLine(decoded, writeFd), writeFd, kStartCheckMs)) {
-        Close();
+    if (!StartSourceTool(*this, feed ? static_cast<uint32_t>(PipeStdin) : 0u, false, StartWay::Spawn, false,
+                         [&](int videoWrite, int) { return BuildCommandLine(decoded, videoWrite); }))
         return false;
-    }
     SetupFrames(job);
     return true;
 }

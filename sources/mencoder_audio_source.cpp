@@ -40,8 +40,8 @@ std::string CMEncoderAudioSource::BuildCommandLine(TranscodeJob* job, int writeF
         options += BuildAudioFilterOptions(*task, track, false);
     }
     // What the chain leaves: the last channel count and rate it names, else the track's own.
-    const int channels = LastNumberAfter(options, {" -channels ", "channels="}, track ? track->channels : 0);
-    const int rate = LastNumberAfter(options, {" -srate "}, track ? track->sampleRate : 0);
+    const int channels = LastNumberAfter(options, {" -channels ", "channels=", "pan="}, track ? track->channels : 0);
+    const int rate = LastNumberAfter(options, {" -srate ", "resample="}, track ? track->sampleRate : 0);
     InitWavHeader(header, rate, channels, 16, 0);
     if (rate <= 0 || channels <= 0) header.sampleRate = 0;
 
@@ -72,8 +72,8 @@ bool CMEncoderAudioSource::Open(TranscodeJob* job) {
 }
 
 bool CMEncoderAudioSource::ReadHeader(TranscodeJob*) {
-    // The header was made with the command line.
-    return audioDescriptor > 0 && header.sampleRate != 0;
+    // The header was made with the command line; a tool that refused the input has sent nothing.
+    return audioDescriptor > 0 && header.sampleRate != 0 && WaitForFirstBytes(audioDescriptor, kFirstBytesWaitMs);
 }
 
 void CMEncoderAudioSource::Close() {

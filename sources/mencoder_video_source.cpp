@@ -11,6 +11,7 @@
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
+#include "sources/player_option_text.h"
 #include "sources/player_options.h"
 #include "sources/tool_start.h"
 
@@ -21,21 +22,6 @@ namespace {
 constexpr int kMaxFrameRate = 120;
 constexpr int32_t kCudaEncoder = 1;
 constexpr int32_t kIntelEncoder = 2;
-
-// MPlayer's format names for the pipe's layouts (our RGB32 is its bgr32).
-const char* FormatName(int colorSpace) {
-    switch (colorSpace) {
-        case kColorYV12: return "yv12";
-        case kColorI422: return "422p";
-        case kColorI444: return "444p";
-        case kColorYUY2: return "yuy2";
-        case kColorRGB24: return "rgb24";
-        case kColorBGR24: return "bgr24";
-        case kColorRGB32: return "bgr32";
-        case kColorBGR32: return "rgb32";
-        default: return "i420";
-    }
-}
 
 // The layout asked for: the job's colour space when "overall.video.csp" chooses one, else -1.
 int ChosenColorSpace(const TranscodeJob* job) {
@@ -119,7 +105,7 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
     }
     // Whatever the chain makes, the frames leave at the size and layout the header announces.
     line += " -vf-add scale=" + FormatInt(delivered_.width) + ":" + FormatInt(delivered_.height) +
-            " -vf-add format=" + FormatName(delivered_.colorSpace);
+            " -vf-add format=" + PlayerFormatName(delivered_.colorSpace);
     line += " -vf-add harddup";
     if (job && job->startTime != 0) line += " -ss " + CommandSeconds(job->startTime);
     if (job && !TaskIsJoined(task) && job->duration > 0 && IsDvdTrack(task))
@@ -149,10 +135,9 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     FixDeliveredPicture(task, job);
     // Standard streams on /dev/null: MEncoder reads keys from its input.
     CreateProcessObject(NoStdHandles);
-    int readFd = -1, writeFd = -1;
+    int writeFd = -1, noAudio = -1;
     int overlayRead = -1, feedRead = -1;
-    bool made = CreatePipePair(&readFd, &writeFd);
-    videoFd = made ? readFd : 0;
+    bool made = MakeSourcePipes(*this, false, writeFd, noAudio);
     if (made && GetPrefInt("videofilter.overlay.enabled")) made = CreatePipePair(&overlayRead, &overlayPipe);
     if (made && feed) made = CreatePipePair(&feedRead, &feedWriteFd);
     if (!made) {
@@ -173,6 +158,8 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
 bool CMEncoderVideoSource::ReadHeader(TranscodeJob* job) {
     if (carriesAudio || !task_ || task_->videoStreams.empty()) return false;
     if (delivered_.width <= 0 || delivered_.height <= 0) return false;
+    // No header comes: a tool that refused the input has sent nothing.
+    if (!WaitForFirstBytes(videoFd, kFirstBytesWaitMs)) return false;
     format = delivered_;
     if (task_->videoStreams.front().flags & VideoFrameDoubling) format.fpsDen *= 2;
     if (format.fpsDen == 0 || format.fpsNum / format.fpsDen > kMaxFrameRate) {

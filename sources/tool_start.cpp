@@ -2,13 +2,16 @@
 
 #include "core/child_process.h"
 #include "core/frame_rate.h"
+#include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
+#include "core/video_source.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <chrono>
@@ -25,6 +28,39 @@ bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line,
     if (process.Wait(waitMs) == 0) return true;
     int code = -1;
     return !process.GetExitCode(&code) && code == 0;
+}
+
+bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& audioWrite) {
+    videoWrite = audioWrite = -1;
+    int readFd = -1;
+    if (!CreatePipePair(&readFd, &videoWrite)) return false;
+    source.videoFd = readFd;
+    if (!audio) return true;
+    if (!CreatePipePair(&readFd, &audioWrite)) {
+        CloseFd(videoWrite);
+        return false;
+    }
+    source.audioFd = readFd;
+    return true;
+}
+
+bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay way, bool announce,
+                     const std::function<std::string(int videoWrite, int audioWrite)>& buildLine) {
+    source.videoFd = 0;
+    source.audioFd = 0;
+    source.CreateProcessObject(flags);
+    int videoWrite = -1, audioWrite = -1;
+    if (!MakeSourcePipes(source, audio, videoWrite, audioWrite)) {
+        source.Close();
+        return false;
+    }
+    const std::string line = buildLine(videoWrite, audioWrite);
+    if (announce) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
+    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
+        source.Close();
+        return false;
+    }
+    return true;
 }
 
 std::string CommandSeconds(int32_t milliseconds) {
@@ -63,4 +99,10 @@ bool WaitReadable(int fd, int timeoutMs) {
         if (ready > 0) return true;
         if (ready == 0 || errno != EINTR) return false;
     }
+}
+
+bool WaitForFirstBytes(int fd, int timeoutMs) {
+    if (!WaitReadable(fd, timeoutMs)) return false;
+    int waiting = 0;
+    return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
 }

@@ -7,10 +7,12 @@
 #include "sources/player_options.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CChildProcess;
+class CVideoSource;
 struct Task;
 
 enum class StartWay { Spawn, Run };
@@ -27,6 +29,19 @@ bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line,
 inline bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, int& writeFd, int waitMs) {
     return StartDecoder(process, way, line, std::vector<int*>{&writeFd}, waitMs);
 }
+
+// Makes a video source's pipes: the read ends become its videoFd (and, with
+// audio, audioFd), the write ends for the tool come back in videoWrite and
+// audioWrite (-1: none). False when a pipe cannot be made; what was made
+// stays with the source for its Close.
+bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& audioWrite);
+
+// The common open of a video source's tool: a process object with flags, the
+// pipes (audio too with audio), the line built for the tool's write ends
+// (-1: none), the CommandLine event when announced, the start and its check.
+// On failure the source is closed and false returned.
+bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay way, bool announce,
+                     const std::function<std::string(int videoWrite, int audioWrite)>& buildLine);
 
 // Job milliseconds as seconds on a command line: single precision, at most
 // six significant digits (12.5, 3723.5).
@@ -48,3 +63,10 @@ ByteReader DescriptorReader(int fd);
 // True when fd has data (or its end) within timeoutMs. A header read first
 // from one pipe of a tool that writes two waits no longer than that.
 bool WaitReadable(int fd, int timeoutMs);
+// True when the tool's first bytes wait on fd within timeoutMs; false when the
+// pipe ends without any (the tool gave up on its input) or the time passes.
+// Nothing is taken from the pipe.
+bool WaitForFirstBytes(int fd, int timeoutMs);
+
+// How long a tool that writes no header may take to deliver its first bytes.
+constexpr int kFirstBytesWaitMs = 20000;

@@ -1,14 +1,12 @@
 #include "sources/vlc_video_source.h"
 
 #include "core/child_process.h"
-#include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
-#include "platform/pipe.h"
 #include "sources/tool_start.h"
 
 namespace {
@@ -83,31 +81,12 @@ std::string CVLCSource::BuildCommandLine(Task* task, TranscodeJob* job, int vide
 
 bool CVLCSource::OpenVideo(Task* task, TranscodeJob* job) {
     if (!IsVlcAvailable()) return false;
-    videoFd = 0;
-    audioFd = 0;
     task_ = task;
-    CreateProcessObject(0);
-    int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
-    bool made = CreatePipePair(&videoRead, &videoWrite);
-    if (made) videoFd = videoRead;
-    // The audio goes out only on a pipe of its own, never onto a descriptor the tool did not get.
-    if (made && carriesAudio) {
-        made = CreatePipePair(&audioRead, &audioWrite);
-        if (made) audioFd = audioRead;
-    }
-    if (!made) {
-        CloseFd(videoWrite);
-        Close();
-        return false;
-    }
     const bool encodesVideo = !job || job->videoEnabled;
-    const std::string line = BuildCommandLine(task, job, encodesVideo ? videoWrite : -1, audioWrite);
-    SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
-    if (!StartDecoder(*process, StartWay::Spawn, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
-        Close();
-        return false;
-    }
-    return true;
+    // The audio goes out only on a pipe of its own, never onto a descriptor the tool did not get.
+    return StartSourceTool(*this, 0, carriesAudio, StartWay::Spawn, true, [&](int videoWrite, int audioWrite) {
+        return BuildCommandLine(task, job, encodesVideo ? videoWrite : -1, audioWrite);
+    });
 }
 
 bool CVLCSource::ReadHeader(TranscodeJob* job) {

@@ -1,12 +1,9 @@
 #include "sources/wm_video_source.h"
 
-#include "core/byte_reader.h"
 #include "core/child_process.h"
-#include "core/host_event.h"
 #include "core/task.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
-#include "platform/pipe.h"
 #include "sources/tool_start.h"
 
 #include <cstring>
@@ -40,33 +37,17 @@ std::string CWMVideoSource::BuildCommandLine(Task* task, int videoWriteFd, int a
            FormatInt(videoWriteFd) + " -ai " + FormatInt(audioWriteFd);
 }
 
-bool CWMVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
-    (void)job;
-    videoFd = 0;
-    audioFd = 0;
-    CreateProcessObject(NoStdHandles);
-    int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
-    bool made = CreatePipePair(&videoRead, &videoWrite);
-    if (made) videoFd = videoRead;
-    if (made) made = CreatePipePair(&audioRead, &audioWrite);
-    if (made) audioFd = audioRead;
-    if (!made) {
-        CloseFd(videoWrite);
-        Close();
-        return false;
-    }
-    const std::string line = BuildCommandLine(task, videoWrite, audioWrite);
-    SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
-    if (!StartDecoder(*process, StartWay::Run, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
-        Close();
-        return false;
-    }
-    return true;
+bool CWMVideoSource::OpenVideo(Task* task, TranscodeJob*) {
+    return StartSourceTool(*this, NoStdHandles, true, StartWay::Run, true, [&](int videoWrite, int audioWrite) {
+        return BuildCommandLine(task, videoWrite, audioWrite);
+    });
 }
 
 bool CWMVideoSource::ReadHeader(TranscodeJob* job) {
     format = VideoFormat();
-    if (videoFd <= 0 || ReadSourceVideoHeader(DescriptorReader(videoFd), format) != 0) return false;
+    if (videoFd <= 0 || !WaitReadable(videoFd, kFirstBytesWaitMs) ||
+        ReadSourceVideoHeader(DescriptorReader(videoFd), format) != 0)
+        return false;
     SetupFrames(job);
     if (carriesAudio) {
         if (!WaitReadable(audioFd, kAudioHeaderWaitMs) || !ReadWmAudioHeader(DescriptorReader(audioFd), header)) return false;

@@ -9,7 +9,8 @@
 
 bool CY4mVideoSource::ReadStreamHeader(TranscodeJob* job) {
     const int fd = videoFd;
-    if (fd <= 0) return false;
+    // A tool that never opens its video output must not hold the job here.
+    if (fd <= 0 || !WaitReadable(fd, kFirstBytesWaitMs)) return false;
     std::string line;
     if (ReadY4mHeaderLine(DescriptorReader(fd), line) != 0) return false;
     if (line.rfind("YUV4MPEG2 W", 0) != 0 || ParseY4mHeader(line, format) != 0) return false;

@@ -13,6 +13,7 @@ public:
 
 protected:
     // Reads the stream header line from the video pipe into format and sets
-    // the frames up. False when no whole header with its tokens arrives.
+    // the frames up. False when no whole header with its tokens arrives, or
+    // nothing within kFirstBytesWaitMs.
     bool ReadStreamHeader(TranscodeJob* job);
 };

@@ -76,6 +76,8 @@ protected:
     TranscodeJob job;
 };
 
+// The clips fit in the pipe, so a tool may decode them whole and end within
+// the start check: that is no failed start.
 TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
     struct Case {
         const char* container;
