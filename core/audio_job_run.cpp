@@ -6,6 +6,7 @@
 #include "core/engine_host.h"
 #include "core/file_moves.h"
 #include "core/host_event.h"
+#include "core/job_audio_steps.h"
 #include "core/job_mutex.h"
 #include "core/job_threads.h"
 #include "core/job_worker.h"
@@ -19,21 +20,15 @@
 #include "core/variables.h"
 #include "kzcommon/value_utils.h"
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr int kNullAudioEncoder = 25;
-constexpr int kPollMs = 500;
 constexpr int kRetakeLimitMs = 5000;
-constexpr int kFinishWaitMs = 3000;
-constexpr int kShortWaitMs = 500;
 constexpr int kTempWavRetryMs = 500;
-
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 class AudioJobRun {
 public:
@@ -45,10 +40,6 @@ public:
 private:
     bool ReadsItself() const { return job_.audioEncoders[0] && (job_.audioEncoders[0]->flags & ReadsSource); }
     bool Splitting() const { return task_->state == TaskState::Splitting; }
-    void Fail(TaskError code, const char* key, const char* name) {
-        SetTaskError(code, task_);
-        job_.log.LogMessageFormat(key, name, 1);
-    }
     void MakeEncoders();
     bool OpenSources();
     bool PrepareEncoders();
@@ -74,86 +65,39 @@ void AudioJobRun::MakeEncoders() {
 }
 
 bool AudioJobRun::OpenSources() {
+    if (ReadsItself()) return OpenJobAudioSources(job_, 0, 1);
     const int type = preprocess_ && job_.audioSourceType == 0 ? 1 : job_.audioSourceType;
-    const int wanted = ReadsItself() ? 1
-                                     : std::min<int>(std::max(job_.audioTracks, 1),
-                                                     static_cast<int>(std::max<size_t>(task_->audioStreams.size(), 1)));
-    int opened = 0;
-    for (int track = 0; track < wanted && track < 2; ++track) {
-        job_.currentAudioTrack = track;
-        std::unique_ptr<CAudioSource> source = CreateAudioSource(ReadsItself() ? 0 : type);
-        if (!source) {
-            Fail(TaskError::AudioSource, "SOURCE_FAIL", "audio source");
-            break;
-        }
-        source->feed = GetPrefInt("overall.decoding.feed") != 0;
-        source->Prepare(&job_);
-        if (!source->Open(&job_)) {
-            Fail(TaskError::AudioSource, "SOURCE_FAIL", source->GetName());
-            break;
-        }
-        source->SetRange(&job_);
-        source->SetDecoderPriority();
-        job_.audioSources[track] = source.release();
-        ++opened;
-    }
-    job_.currentAudioTrack = 0;
-    job_.audioTracks = opened;
-    return task_->error == TaskError::None;
+    const int streams = std::max(static_cast<int>(task_->audioStreams.size()), 1);
+    return OpenJobAudioSources(job_, type, std::min(std::max(job_.audioTracks, 1), streams));
 }
 
 bool AudioJobRun::PrepareEncoders() {
-    for (CAudioEncoder* encoder : job_.audioEncoders) {
-        if (!encoder) continue;
-        encoder->AcceptFormat(0);
-        if (!encoder->IsSampleRateSupported(static_cast<int>(job_.audioFormat.sampleRate))) {
-            Fail(TaskError::AudioFormat, "INVALID_SAMPLE_RATE", encoder->GetName());
-            return false;
-        }
-        if (!encoder->Prepare(&job_)) {
-            Fail(TaskError::AudioFormat, "INCORRECT_SETTINGS", encoder->GetName());
-            return false;
-        }
-    }
+    for (CAudioEncoder* encoder : job_.audioEncoders)
+        if (encoder && !PrepareJobAudioEncoder(job_, encoder)) return false;
     return true;
 }
 
 bool AudioJobRun::OpenEncoders() {
-    if (!job_.audioEncoders[0]) {
-        Fail(TaskError::AudioEncoder, "ERROR_LOADING", "audio encoder");
-        return false;
-    }
     for (int j = 0; j < 2; ++j) {
-        CAudioEncoder* encoder = job_.audioEncoders[j];
-        if (!encoder) continue;
-        job_.log.LogMessageFormat("LOAD_ENCODER", encoder->GetName());
-        job_.currentAudioTrack = j;
-        job_.audioOutputFiles[j] = GetVariable(task_, &job_, "DestFileAudio");
-        const std::string command = ExpandCommandLine(&job_, encoder->commandText.c_str(), task_);
-        if (!encoder->Open(job_.audioOutputFiles[j].c_str(), task_,
-                           encoder->commandText.empty() ? nullptr : command.c_str())) {
-            job_.currentAudioTrack = 0;
-            Fail(TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
-            return false;
-        }
+        if (j > 0 && !job_.audioEncoders[j]) continue;
+        if (!OpenJobAudioOutput(job_, j)) return false;
         if (!preprocess_) {
-            encoder->SetPriority(0);
+            job_.audioEncoders[j]->SetPriority(0);
             AddMuxStream(task_, MuxStreamAudio, job_.audioOutputFiles[j], 0);
         }
     }
-    job_.currentAudioTrack = 0;
     return true;
 }
 
 void AudioJobRun::Wait() {
     ReleaseJobMutex();
-    Sleep(100);
+    SleepMs(100);
     if (ReadsItself()) {
         while (task_->state < TaskState::Stopping && job_.audioEncoders[0]->UpdateProgress(&task_->audioProgress)) {
         }
     } else {
         while (task_->state < TaskState::Stopping) {
-            Sleep(kPollMs);
+            SleepMs(kJobPollMs);
             if (decode_.Ended()) {
                 decode_.Close();
                 // A decoder that stopped short leaves a truncated output.
@@ -194,7 +138,7 @@ void AudioJobRun::ShutDown() {
         for (CAudioEncoder* encoder : job_.audioEncoders)
             if (encoder) encoder->Finish(1);
     }
-    if (!encode_.WaitEnded(atEnd ? kFinishWaitMs : kShortWaitMs)) {
+    if (!encode_.WaitEnded(atEnd ? kWorkerFinishWaitMs : kWorkerShortWaitMs)) {
         if (task_->state == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
         for (CAudioEncoder* encoder : job_.audioEncoders) KillChild(encoder);
     }
@@ -252,7 +196,8 @@ bool AudioJobRun::Run() {
             if (!source) continue;
             if (!source->ReadHeader(&job_)) {
                 // Without its header the samples could not be described to the encoders.
-                Fail(TaskError::AudioSource, "SOURCE_FAIL", source->GetName());
+                SetTaskError(TaskError::AudioSource, task_);
+                job_.log.LogMessageFormat("SOURCE_FAIL", source->GetName(), 1);
                 break;
             }
             source->StartCapture();

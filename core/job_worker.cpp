@@ -17,3 +17,5 @@ bool JobWorker::WaitEnded(int milliseconds) const {
 void KillChild(CEncoder* tool) {
     if (tool && tool->process) tool->process->Kill();
 }
+
+void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

@@ -15,6 +15,15 @@
 class CEncoder;
 struct TranscodeJob;
 
+// The job runs' rhythm: how often they look at their workers, and how long
+// an encode thread gets to end once its encoders were finished (at the end
+// of its stream, or without it).
+constexpr int kJobPollMs = 500;
+constexpr int kWorkerFinishWaitMs = 3000;
+constexpr int kWorkerShortWaitMs = 500;
+
+void SleepMs(int milliseconds);
+
 // Ends a tool's child process, which frees a worker blocked on its pipes; nothing without one.
 void KillChild(CEncoder* tool);
 

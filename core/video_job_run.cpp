@@ -5,6 +5,7 @@
 #include "core/encoder_factory.h"
 #include "core/engine_host.h"
 #include "core/host_event.h"
+#include "core/job_audio_steps.h"
 #include "core/job_mutex.h"
 #include "core/job_threads.h"
 #include "core/job_worker.h"
@@ -20,23 +21,17 @@
 #include "core/video_source.h"
 #include "kzcommon/value_utils.h"
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
-constexpr int kPollMs = 500;
 constexpr int kEndCheckMs = 20;
 constexpr int kStallLimitMs = 10000;
-constexpr int kFinishWaitMs = 3000;
-constexpr int kShortWaitMs = 500;
 constexpr int kNoDecoding = 11;  // VideoSourceType: the encoder reads the input itself
 constexpr int kAviSynthBridge = 2;
 constexpr uint32_t kHighPriorityClass = 0x80;
-
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 class VideoJobRun {
 public:
@@ -170,31 +165,8 @@ void VideoJobRun::RouteAudio() {
 
 bool VideoJobRun::OpenAudioSources() {
     if (!encodeAudio_ || job_.audioSourceType == 0) return true;
-    const bool extraFile = task_->flags & TaskUsesAudioFile;
-    int wanted = extraFile ? 1 : static_cast<int>(task_->audioStreams.size());
-    if (wanted > job_.audioTracks) wanted = job_.audioTracks;
-    int opened = 0;
-    for (int track = 0; track < wanted; ++track) {
-        job_.currentAudioTrack = track;
-        std::unique_ptr<CAudioSource> source = CreateAudioSource(job_.audioSourceType);
-        if (!source) {
-            Fail(TaskError::AudioSource, "SOURCE_FAIL", "audio source");
-            break;
-        }
-        source->feed = GetPrefInt("overall.decoding.feed") != 0;
-        source->Prepare(&job_);
-        if (!source->Open(&job_)) {
-            Fail(TaskError::AudioSource, "SOURCE_FAIL", source->GetName());
-            break;
-        }
-        source->SetRange(&job_);
-        source->SetDecoderPriority();
-        job_.audioSources[track] = source.release();
-        ++opened;
-    }
-    job_.audioTracks = opened;
-    job_.currentAudioTrack = 0;
-    return task_->error == TaskError::None;
+    const int wanted = task_->flags & TaskUsesAudioFile ? 1 : static_cast<int>(task_->audioStreams.size());
+    return OpenJobAudioSources(job_, job_.audioSourceType, std::min(wanted, job_.audioTracks));
 }
 
 // Steps of one pass up to opened sources; the fallback to the next decoder
@@ -294,35 +266,13 @@ bool VideoJobRun::StartAudio() {
         return false;
     }
     if (job_.separateAudio) {
-        for (int j = 0; j < job_.audioOutputs; ++j) {
+        for (int j = 0; j < job_.audioOutputs && j < 2; ++j) {
+            // Every output counts: a track that failed would be missing from the file.
+            if (!PrepareJobAudioEncoder(job_, job_.audioEncoders[j]) || !OpenJobAudioOutput(job_, j)) return false;
             CAudioEncoder* encoder = job_.audioEncoders[j];
-            if (!encoder) {
-                Fail(TaskError::AudioEncoder, "ERROR_LOADING", "audio encoder");
-                return false;
-            }
-            if (!encoder->IsSampleRateSupported(static_cast<int>(job_.audioFormat.sampleRate))) {
-                Fail(TaskError::AudioFormat, "INVALID_SAMPLE_RATE", encoder->GetName());
-                return false;
-            }
-            if (!encoder->AcceptFormat(0) || !encoder->Prepare(&job_)) {
-                Fail(TaskError::AudioFormat, "INCORRECT_SETTINGS", encoder->GetName());
-                return false;
-            }
-            job_.log.LogMessageFormat("LOAD_ENCODER", encoder->GetName());
-            job_.currentAudioTrack = j;
-            job_.audioOutputFiles[j] = GetVariable(task_, &job_, "DestFileAudio");
-            const std::string command = ExpandCommandLine(&job_, encoder->commandText.c_str(), task_);
-            if (!encoder->Open(job_.audioOutputFiles[j].c_str(), task_,
-                               encoder->commandText.empty() ? nullptr : command.c_str())) {
-                // Every output counts: a track that failed would be missing from the file.
-                job_.currentAudioTrack = 0;
-                Fail(TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
-                return false;
-            }
             AddMuxStream(task_, MuxStreamAudio, job_.audioOutputFiles[j].c_str(), 0);
             encoder->SetPriority(kHighPriorityClass);
         }
-        job_.currentAudioTrack = 0;
         ring->route = job_.audioSourceType != 0 ? 0 : job_.videoSourceType == kNoDecoding ? 2 : 1;
         ring->toAudioEncoders = true;
     } else if (encoder_->takesAudio) {
@@ -353,8 +303,8 @@ bool VideoJobRun::StartThreads() {
 }
 
 void VideoJobRun::SleepUntilAWorkerEnds() {
-    for (int slept = 0; slept < kPollMs; slept += kEndCheckMs) {
-        Sleep(kEndCheckMs);
+    for (int slept = 0; slept < kJobPollMs; slept += kEndCheckMs) {
+        SleepMs(kEndCheckMs);
         for (const JobWorker* worker : {&videoDecode_, &videoEncode_, &audioDecode_, &audioEncode_, &heartbeat_})
             if (worker->Ended()) return;
     }
@@ -457,7 +407,7 @@ void VideoJobRun::EndPass() {
             std::lock_guard<std::recursive_mutex> hold(job_.mutex);
             encoder_->Finish(0);
         }
-        if (!videoEncode_.WaitEnded(atEnd ? kFinishWaitMs : kShortWaitMs)) {
+        if (!videoEncode_.WaitEnded(atEnd ? kWorkerFinishWaitMs : kWorkerShortWaitMs)) {
             KillChild(encoder_);
             encoderKilled = true;
         }
@@ -467,7 +417,7 @@ void VideoJobRun::EndPass() {
     if (audioEncode_.Exists()) {
         const bool atEnd = job_.audioRing && job_.audioRing->endOfStream;
         if (atEnd) FinishAudio();
-        if (!audioEncode_.WaitEnded(atEnd ? kFinishWaitMs : kShortWaitMs)) {
+        if (!audioEncode_.WaitEnded(atEnd ? kWorkerFinishWaitMs : kWorkerShortWaitMs)) {
             FinishAudio();
             if (job_.separateAudio) {
                 for (CAudioEncoder* encoder : job_.audioEncoders) KillChild(encoder);
