@@ -6,7 +6,7 @@
 #include "core/engine_host.h"
 #include "core/file_moves.h"
 #include "core/host_event.h"
-#include "core/job_audio_steps.h"
+#include "core/job_run_steps.h"
 #include "core/job_mutex.h"
 #include "core/job_threads.h"
 #include "core/job_worker.h"
@@ -181,13 +181,7 @@ bool AudioJobRun::Run() {
     job_.outputFile = GetVariable(task_, &job_, "DestFileAudio");
     job_.phase = JobEncoding;
     task_->audioProgress = AudioProgress();
-    const int32_t mode = GetEngineHost().taskMode;
-    if (mode == static_cast<int32_t>(TaskMode::Benchmark))
-        SendHostEvent(HostEvent::StatusText, HostArg("benchmarking"));
-    else if (mode == static_cast<int32_t>(TaskMode::Streaming))
-        SendHostEvent(HostEvent::StatusText, HostArg("streaming"));
-    else if (!task_->testPhase)
-        SendHostEvent(HostEvent::StatusText, HostArg(preprocess_ ? "preprocessing" : "transcoding_audio"));
+    ShowRunStatus(*task_, preprocess_ ? "preprocessing" : "transcoding_audio");
     bool ready = OpenSources();
     if (ready) {
         task_->audioProgress.duration = job_.duration ? job_.duration : task_->duration;

@@ -5,7 +5,7 @@
 #include "core/encoder_factory.h"
 #include "core/engine_host.h"
 #include "core/host_event.h"
-#include "core/job_audio_steps.h"
+#include "core/job_run_steps.h"
 #include "core/job_mutex.h"
 #include "core/job_threads.h"
 #include "core/job_worker.h"
@@ -502,13 +502,7 @@ bool VideoJobRun::RunPass() {
         Fail(TaskError::VideoEncoder, "INCORRECT_SETTINGS", encoder_->GetName());
         return false;
     }
-    const int32_t mode = GetEngineHost().taskMode;
-    if (mode == static_cast<int32_t>(TaskMode::Benchmark))
-        SendHostEvent(HostEvent::StatusText, HostArg("benchmarking"));
-    else if (mode == static_cast<int32_t>(TaskMode::Streaming))
-        SendHostEvent(HostEvent::StatusText, HostArg("streaming"));
-    else if (!task_->testPhase)
-        SendHostEvent(HostEvent::StatusText, HostArg("transcoding"));
+    ShowRunStatus(*task_, "transcoding");
     job_.outputFile = GetVariable(task_, &job_, "DestFile");
     encoder_->appliesVideoFilters =
         !(source->SupportsVideoFilters() && encoder_->takesVideo && job_.videoApplicator != 1);
