@@ -49,8 +49,7 @@ public:
 
 private:
     bool HasAudio() const { return job_.audioEnabled; }
-    bool Stopped() const { return task_->state >= TaskState::Stopping; }
-    bool Splitting() const { return task_->state == TaskState::Splitting; }
+    bool Splitting() const { return GetTaskState(task_) == TaskState::Splitting; }
     // A failed check or step: the code (Error unless Stopping) and the message with a popup.
     void Fail(TaskError code, const char* key, const char* argument = nullptr);
     bool Check();
@@ -68,6 +67,9 @@ private:
     void Wait();
     void EndPass();
     void CloseSources();
+    // A split part keeps its sources and decoders for the next one; a new
+    // pass, and the end of the run, end them.
+    void EndLeftoverSources();
     void FinishAudio();
     void AfterPasses();
 
@@ -127,7 +129,7 @@ bool VideoJobRun::Check() {
                !encoder_->IsFormatSupported(job_.containerText.c_str())) {
         Fail(TaskError::VideoFormat, "video_encoder_unsupport_container");
     }
-    return task_->state != TaskState::Error;
+    return GetTaskState(task_) != TaskState::Error;
 }
 
 void VideoJobRun::RouteAudio() {
@@ -315,9 +317,9 @@ void VideoJobRun::Wait() {
     auto noEncoderLeft = [&] {
         return waitsForConsole ? !videoEncode_.Exists() && !heartbeat_.Exists() : !videoEncode_.Exists();
     };
-    while (task_->state < TaskState::Stopping) {
+    while (GetTaskState(task_) < TaskState::Stopping) {
         SleepUntilAWorkerEnds();
-        if (task_->state == TaskState::Paused) continue;
+        if (GetTaskState(task_) == TaskState::Paused) continue;
         if (!videoDecode_.Exists() && !videoEncode_.Exists() && !audioDecode_.Exists() && !audioEncode_.Exists() &&
             !heartbeat_.Exists())
             break;
@@ -327,7 +329,7 @@ void VideoJobRun::Wait() {
         if (beat > static_cast<uint64_t>(task_->startTime) && now - static_cast<int64_t>(beat) > kStallLimitMs) {
             // A hung encoder leaves a truncated file: that is a failure, not a finished task.
             job_.log.Write("Encoder stalled for more than 10 seconds.");
-            if (task_->state == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
+            if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
             break;
         }
         if (heartbeat_.Ended()) {
@@ -340,7 +342,7 @@ void VideoJobRun::Wait() {
                 for (CVideoSource* s = job_.videoSource; s; s = s->next.get()) s->Close();
             }
             if (frames && !frames->endOfStream) {
-                if (task_->state == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
+                if (GetTaskState(task_) == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
                 break;
             }
         }
@@ -349,7 +351,7 @@ void VideoJobRun::Wait() {
             videoEncode_.Close();
             if (videoDecode_.Exists()) {
                 job_.log.Write("Encoder terminated unexpectedly.");
-                if (task_->state == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
+                if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
             }
             if (!audioEncode_.Exists()) break;
         }
@@ -378,6 +380,15 @@ void VideoJobRun::CloseSources() {
     }
     delete job_.videoSource;
     job_.videoSource = nullptr;
+}
+
+void VideoJobRun::EndLeftoverSources() {
+    if (!videoDecode_.Exists() && !audioDecode_.Exists() && !job_.videoSource) return;
+    for (CVideoSource* source = job_.videoSource; source; source = source->next.get()) KillChild(source);
+    for (CAudioSource* source : job_.audioSources) KillChild(source);
+    videoDecode_.Close();
+    audioDecode_.Close();
+    CloseSources();
 }
 
 void VideoJobRun::FinishAudio() {
@@ -468,6 +479,7 @@ bool VideoJobRun::RunPass() {
     task_->progress = 0.0f;
     task_->pass = job_.pass;
     task_->passes = job_.passes;
+    EndLeftoverSources();
     if (!OpenSources()) return false;
     CVideoSource* source = job_.videoSource;
     source->SetDecoderPriority();
@@ -518,7 +530,7 @@ bool VideoJobRun::RunPass() {
     ReleaseJobMutex();
     Wait();
     TakeJobMutex();
-    return task_->state != TaskState::Error;
+    return GetTaskState(task_) != TaskState::Error;
 }
 
 void VideoJobRun::AfterPasses() {
@@ -549,13 +561,14 @@ bool VideoJobRun::Run() {
     job_.passes = mode == 3 ? 2 : mode == 4 ? 3 : 1;
     job_.pass = 1;
     bool result = false;
-    while (task_->state < TaskState::Stopping && job_.pass <= job_.passes) {
+    while (GetTaskState(task_) < TaskState::Stopping && job_.pass <= job_.passes) {
         result = RunPass();
         EndPass();
         ++job_.pass;
     }
+    EndLeftoverSources();
     AfterPasses();
-    return result && task_->state != TaskState::Error;
+    return result && GetTaskState(task_) != TaskState::Error;
 }
 
 }  // namespace
