@@ -15,6 +15,7 @@
 #include "core/task.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
+#include "core/task_scan.h"
 #include "core/transcode_job.h"
 #include "core/video_encoder.h"
 #include "kzcommon/value_utils.h"
@@ -59,16 +60,20 @@ void ApplyAudioDelays(TranscodeJob& job) {
     if (visited > 0) job.audioTracks = visited;
 }
 
-// The job's duration over the task and its join group; 0 encodes to the end.
-int32_t JoinedDuration(const Task& task) {
+// The job's duration over the task and its join group, each member scanned
+// first so its duration is known; 0 encodes to the end.
+int32_t JoinedDuration(Task& task) {
+    ScanTask(&task, false);
     int64_t sum = task.duration;
-    for (const Task* next = GetNextTask(&task); next && next->group == task.group; next = GetNextTask(next))
+    for (Task* next = GetNextTask(&task); next && next->group == task.group; next = GetNextTask(next)) {
+        ScanTask(next, false);
         sum += next->duration;
+    }
     return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 void SetTimes(TranscodeJob& job) {
-    const Task* task = job.task;
+    Task* task = job.task;
     job.startTime = task && task->begin ? task->begin : GetPrefInt("overall.decoding.startTime");
     job.duration = 0;
     if (task && task->testPhase) {

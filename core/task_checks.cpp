@@ -10,6 +10,7 @@
 #include "core/task.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
+#include "core/task_scan.h"
 #include "core/transcode_job.h"
 
 #include <string>
@@ -19,8 +20,11 @@ namespace {
 constexpr size_t kJoinMessageLength = 255;
 constexpr int32_t kDurationToleranceMs = 3000;
 
+// The engine's own stream scan; an output is scanned without the player's identify pass.
+int ScanThroughProbes(Task* task, int mode) { return ScanTask(task, mode != 0); }
+
 struct ScanHooks {
-    TaskScanner scan = nullptr;
+    TaskScanner scan = ScanThroughProbes;
 };
 
 InstalledHooks<ScanHooks>& Hooks() {
@@ -55,7 +59,7 @@ bool ReportJoinMismatch(const char* key, const Task& task, const Task& member) {
 
 }  // namespace
 
-void SetTaskScanner(TaskScanner scanner) { Hooks().Set(ScanHooks{scanner}); }
+void SetTaskScanner(TaskScanner scanner) { Hooks().Set(ScanHooks{scanner ? scanner : ScanThroughProbes}); }
 
 bool Task::CheckJoin(bool checkAudio) {
     Scan(this, 0);

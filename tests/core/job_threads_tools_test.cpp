@@ -7,6 +7,7 @@
 #include "core/color_space.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
+#include "core/gpu_filter.h"
 #include "core/job_threads.h"
 #include "core/prefs.h"
 #include "core/source_factory.h"
@@ -217,10 +218,10 @@ protected:
     // A WAVE file of the lavfi expression ("left|right|..."), in that sample
     // format; its path, with its samples in *samples.
     std::string MakeWave(const std::string& name, const std::string& expression, const char* codec,
-                         std::string* samples) {
+                         std::string* samples, const char* seconds = "2") {
         const std::string wav = dir.file(name + ".wav");
         ProgramResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "aevalsrc=" + expression + ":s=44100:d=2", "-c:a", codec, "-fflags",
+                                         "aevalsrc=" + expression + ":s=44100:d=" + seconds, "-c:a", codec, "-fflags",
                                          "+bitexact", "-map_metadata", "-1", wav});
         std::string bytes;
         WavHeader header;
@@ -462,28 +463,37 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
 }
 
 TEST_F(JobThreadsTools, TwoTracksMixIntoOneStereoOutput) {
-    std::string first, second;
+    std::string first, second, shorter;
     const std::string a = MakeWave("a", "0.5*sin(300*t)|0.2*sin(700*t)", "pcm_s16le", &first);
     const std::string b = MakeWave("b", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &second);
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    for (const char* reverse : {"false", "true"}) {
-        SCOPED_TRACE(std::string("reverseTracks ") + reverse);
-        Set("overall.audio.reverseTracks", reverse);
+    const std::string c = MakeWave("c", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &shorter, "1.3");
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    struct Case {
+        const char* name;
+        const char* reverse;
+        std::string secondWave;
+        std::string secondSamples;  // as long as the first track's: a shorter track goes on as silence
+    } cases[] = {{"left is track 0", "false", b, second},
+                 {"reversed, left is track 1", "true", b, second},
+                 {"a shorter second track", "false", c, shorter + std::string(first.size() - shorter.size(), '\0')}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Set("overall.audio.reverseTracks", t.reverse);
         QueueJob(a, 2, 16);
         job->audioTracks = 2;
         AddWaveSource(0, a);
-        AddWaveSource(1, b);
+        AddWaveSource(1, t.secondWave);
         const std::string output = dir.file("mixed.raw");
         CaptureAudio(output);
         AllocateRings(false, 2);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.audioEncode);
+        EXPECT_EQ(TaskError::None, task->error);
         std::string expected(first.size(), '\0');
         const auto* l = reinterpret_cast<const int16_t*>(first.data());
-        const auto* m = reinterpret_cast<const int16_t*>(second.data());
+        const auto* m = reinterpret_cast<const int16_t*>(t.secondSamples.data());
         auto* out = reinterpret_cast<int16_t*>(expected.data());
-        const bool swap = std::string(reverse) == "true";
+        const bool swap = std::string(t.reverse) == "true";
         for (size_t i = 0; i + 1 < first.size() / 2; i += 2) {
             const auto left = static_cast<int16_t>((l[i] >> 1) + (l[i + 1] >> 1));
             const auto right = static_cast<int16_t>((m[i] >> 1) + (m[i + 1] >> 1));
@@ -649,55 +659,89 @@ TEST_F(JobThreadsTools, ABlockedRingAsksAndEndsInErrorOnNo) {
     EXPECT_TRUE(logged);
 }
 
-// Two MEncoder sources of 80x120 side by side in a 160x120 picture, placed
-// without scaling: the picture is FFmpeg's hstack of the two clips.
-TEST_F(JobThreadsTools, StackedSourcesSideBySideComposeOnePicture) {
+// Two MEncoder sources stacked into one picture without scaling: side by
+// side and one above the other they are FFmpeg's hstack and vstack of the
+// two clips; alternating, the frames take turns.
+TEST_F(JobThreadsTools, StackedSourcesComposeOnePicture) {
     VELQ_REQUIRE_TOOL("mencoder");
-    ClipSpec spec;
-    spec.width = kWidth / 2;
-    spec.height = kHeight;
-    spec.seconds = 1.0;
-    const std::string left = MakeClip(dir.path(), "left", spec);
-    const std::string right = dir.file("right.mkv");
-    ASSERT_FALSE(left.empty());
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=s=80x120:r=25:d=1",
-                             "-pix_fmt", "yuv420p", right})
-                     .exitCode);
-    const std::string raw = dir.file("stacked.yuv");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", left, "-i", right, "-filter_complex", "hstack",
-                             "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
-                     .exitCode);
-    std::string expected;
-    ASSERT_GT(LoadTextFile(raw.c_str(), expected), 0);
+    // The two clips at a size, and their frames as FFmpeg decodes them.
+    struct Clips {
+        std::string first, second;
+    };
+    auto makeClips = [this](int width, int height) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        Clips clips{dir.file("first" + size + ".mkv"), dir.file("second" + size + ".mkv")};
+        for (auto [source, path] : {std::pair{"testsrc2", clips.first}, std::pair{"smptebars", clips.second}})
+            EXPECT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     std::string(source) + "=s=" + size + ":r=25:d=1", "-pix_fmt", "yuv420p", path})
+                             .exitCode);
+        return clips;
+    };
+    auto decoded = [this](const std::vector<std::string>& argv) {
+        std::vector<std::string> command{"ffmpeg", "-v", "error"};
+        command.insert(command.end(), argv.begin(), argv.end());
+        const std::string raw = dir.file("expected.yuv");
+        command.insert(command.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", raw});
+        EXPECT_EQ(0, RunProgram(command).exitCode);
+        std::string bytes;
+        LoadTextFile(raw.c_str(), bytes);
+        return bytes;
+    };
+    const Clips wide = makeClips(kWidth / 2, kHeight), flat = makeClips(kWidth, kHeight / 2),
+                full = makeClips(kWidth, kHeight);
+    // Alternating: frame 2n is the first clip's frame n, frame 2n + 1 the second's.
+    const std::string first = decoded({"-i", full.first}), second = decoded({"-i", full.second});
+    const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
+    std::string alternating;
+    for (size_t n = 0; n * frameBytes < first.size(); ++n)
+        alternating += first.substr(n * frameBytes, frameBytes) + second.substr(n * frameBytes, frameBytes);
 
+    struct Case {
+        const char* name;
+        int mode;
+        Clips clips;
+        int width, height;  // of each source
+        std::string expected;
+    } cases[] = {
+        {"side by side", 1, wide, kWidth / 2, kHeight,
+         decoded({"-i", wide.first, "-i", wide.second, "-filter_complex", "hstack"})},
+        {"one above the other", 2, flat, kWidth, kHeight / 2,
+         decoded({"-i", flat.first, "-i", flat.second, "-filter_complex", "vstack"})},
+        {"alternating frames", 5, full, kWidth, kHeight, alternating},
+    };
     Set("overall.stack.expand", "true");
-    QueueJob(left, 2, 16);
-    task->videoStreams[0].width = kWidth / 2;
-    job->stackMode = 1;
-    job->stackCount = 2;
-    job->stackedSources = 2;
-    Task* second = AllocTask(right.c_str());
-    ASSERT_TRUE(second);
-    second->videoStreams = task->videoStreams;
-    job->stackTask = second;
-    std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
-    std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
-    for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
-        PrefillVideoSource(*source, *owner, *job, false);
-        ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueJob(c.clips.first, 2, 16);
+        task->videoStreams[0].width = c.width;
+        task->videoStreams[0].height = c.height;
+        job->stackMode = c.mode;
+        job->stackCount = 2;
+        job->stackedSources = 2;
+        Task* second = AllocTask(c.clips.second.c_str());
+        ASSERT_TRUE(second);
+        second->videoStreams = task->videoStreams;
+        job->stackTask = second;
+        std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
+        std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
+        for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
+            PrefillVideoSource(*source, *owner, *job, false);
+            ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+        }
+        main->next = std::move(next);
+        job->videoSource = main.release();
+        const std::string output = dir.file("composed.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(int(c.expected.size() / frameBytes), task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.expected.size(), captured.size());
+        EXPECT_TRUE(c.expected == captured);
+        EndJob();
     }
-    main->next = std::move(next);
-    job->videoSource = main.release();
-    const std::string output = dir.file("composed.yuv");
-    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
-    AllocateRings(true, 0);
-    const Results r = RunThreads();
-    EXPECT_EQ(0, r.videoDecode);
-    EXPECT_EQ(25, task->videoProgress.frames);
-    std::string captured;
-    LoadTextFile(output.c_str(), captured);
-    EXPECT_EQ(expected.size(), captured.size());
-    EXPECT_TRUE(expected == captured);
 }
 
 // Held to real time, a six-second clip is still running when the task is
@@ -730,6 +774,89 @@ TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
     EXPECT_EQ(0, r.audioDecode);
     EXPECT_EQ(0, r.audioEncode);
     EXPECT_LT(task->videoProgress.frames, 150);
+}
+
+// The GPU filter path, with a filter library of the tests' own that inverts
+// every frame (none exists on Linux): the frames pass through the filter in
+// order, and without the library they go on unfiltered.
+TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
+    ClipSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 1.0;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    const std::string raw = dir.file("clip.yuv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
+                     .exitCode);
+    std::string frames;
+    ASSERT_GT(LoadTextFile(raw.c_str(), frames), 0);
+    std::string inverted = frames;
+    for (char& b : inverted) b = static_cast<char>(~b);
+    Set("videofilter.denoise.mode", "Denoise3D");
+    Set("overall.decoding.framesToEncode", "20");
+    struct Case {
+        const char* name;
+        std::string library;
+        std::string expected;
+        const char* logged;
+    } cases[] = {
+        {"the library inverts every frame", VELQ_TEST_GPU_FILTER, inverted.substr(0, 20 * 28800), nullptr},
+        {"without the library the frames go on unfiltered", dir.file("missing.so"), frames.substr(0, 20 * 28800),
+         "Error loading telmox.dll"},
+    };
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetGpuFilterLibrary(c.library.c_str());
+        QueueJob(clip, 2, 16);
+        job->videoApplicator = 3;
+        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+        PrefillVideoSource(*video, *task, *job, false);
+        ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
+        job->videoSource = video.release();
+        const std::string output = dir.file("filtered.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(20, task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.expected.size(), captured.size());
+        EXPECT_TRUE(c.expected == captured);
+        bool logged = false;
+        for (const std::string& line : host.Texts(HostEvent::LogLine))
+            logged = logged || (c.logged && line.find(c.logged) != std::string::npos);
+        EXPECT_EQ(c.logged != nullptr, logged);
+        EndJob();
+    }
+    SetGpuFilterLibrary("libtelmox64.so");
+    SetHostCallback(nullptr);
+}
+
+// Frames larger than the ring's slots are refused, not written past them.
+TEST_F(JobThreadsTools, FramesThatDoNotFitTheRingEndTheTaskInError) {
+    ClipSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.seconds = 1.0;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    QueueJob(clip, 2, 16);
+    std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+    PrefillVideoSource(*video, *task, *job, false);
+    ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
+    job->videoSource = video.release();
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
+    AllocateRings(true, 0);
+    ASSERT_TRUE(job->frameRing->Allocate(GetFrameSize(kWidth / 2, kHeight / 2, kColorI420)));
+    const Results r = RunThreads();
+    EXPECT_EQ(-1, r.videoDecode);
+    EXPECT_EQ(-1, r.videoEncode);
+    EXPECT_EQ(TaskState::Error, task->state);
+    EXPECT_EQ(TaskError::VideoSource, task->error);
 }
 
 }  // namespace
