@@ -15,6 +15,7 @@
 #include "core/task_cleanup.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
+#include "core/task_scan.h"
 #include "core/transcode_job.h"
 #include "core/variables.h"
 #include "core/video_encoder.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr int kStallLimitMs = 10000;
 constexpr int kNoDecoding = 11;  // VideoSourceType: the encoder reads the input itself
 constexpr int kAviSynthBridge = 2;
 constexpr uint32_t kHighPriorityClass = 0x80;
+constexpr int32_t kMaxStackedSources = 4;
+constexpr int32_t kStackColorSpace = 5;  // RGB24: the parts are composed in RGB
 
 class VideoJobRun {
 public:
@@ -56,6 +60,10 @@ private:
     // One pass; false when it failed. End() shuts down what it started.
     bool RunPass();
     bool OpenSources();
+    // The sources of a stack, chained behind the main one (at most four in all).
+    void ChainStackSources();
+    void Chain(int32_t type, Task* owner);
+    bool OpenChainedSources();
     bool OpenAudioSources();
     void RouteAudio();
     void SetOutputFormat();
@@ -79,7 +87,9 @@ private:
     std::thread heartbeatSlot_;
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
-    bool sourceFailed_ = false;
+    int32_t wantedStackMode_ = 0;
+    // The task each chained source decodes; null for a group member without video.
+    std::vector<Task*> chainTasks_;
 };
 
 void VideoJobRun::Fail(TaskError code, const char* key, const char* argument) {
@@ -180,13 +190,12 @@ bool VideoJobRun::OpenSources() {
         task_->videoProgress = VideoProgress();
         task_->videoProgress.duration = job_.duration ? job_.duration : task_->duration;
         std::unique_ptr<CVideoSource> source = CreateVideoSource(job_.videoSourceType);
-        // Chaining further sources for stacking is not built: a single source never stacks.
-        job_.stackCount = 1;
-        job_.stackMode = 0;
         encoder_->returnsAudio = false;
         bool opened = false;
         if (source) {
             job_.videoSource = source.release();
+            ChainStackSources();
+            task_->videoProgress.outputKB = task_->audioProgress.outputKB = 0;
             RouteAudio();
             PrefillVideoSource(*job_.videoSource, *task_, job_, job_.videoSource->carriesAudio);
             job_.stackedSources = 0;
@@ -206,6 +215,72 @@ bool VideoJobRun::OpenSources() {
         }
         job_.videoSourceType = next;
     }
+}
+
+void VideoJobRun::Chain(int32_t type, Task* owner) {
+    if (static_cast<int32_t>(chainTasks_.size()) >= kMaxStackedSources - 1) return;
+    std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
+    if (!source) return;
+    CVideoSource* last = job_.videoSource;
+    while (last->next) last = last->next.get();
+    last->next = std::move(source);
+    chainTasks_.push_back(owner);
+}
+
+void VideoJobRun::ChainStackSources() {
+    chainTasks_.clear();
+    job_.stackMode = wantedStackMode_;
+    if (job_.stackMode != 0) {
+        const char* stackFile = GetPrefString("overall.stack.file");
+        if (stackFile && *stackFile) {
+            if (!job_.stackTask && (job_.stackTask = AllocTask(stackFile))) ScanTask(job_.stackTask, false);
+            Task* stack = job_.stackTask;
+            if (stack && !stack->videoStreams.empty()) {
+                stack->flags |= TaskOwnGeometry;
+                task_->GetOutputSize(&stack->targetWidth, &stack->targetHeight);
+                Chain(job_.ChooseVideoSource(stack), stack);
+            }
+        } else if (task_->videoStreams.size() > 1) {
+            for (size_t i = 1; i < task_->videoStreams.size(); ++i) Chain(job_.videoSourceType, task_);
+        } else if (task_->group != 0) {
+            for (Task* member = GetNextTask(task_); member && member->group == task_->group; member = GetNextTask(member)) {
+                ScanTask(member, false);
+                Chain(job_.videoSourceType, member->videoStreams.empty() ? nullptr : member);
+            }
+        } else {
+            job_.stackMode = 0;
+        }
+    }
+    job_.stackCount = 1 + static_cast<int32_t>(chainTasks_.size());
+    if (job_.stackCount == 1) job_.stackMode = 0;
+    if (job_.stackMode == 3 && job_.stackCount < kMaxStackedSources) job_.stackMode = 1;
+}
+
+bool VideoJobRun::OpenChainedSources() {
+    CVideoSource* main = job_.videoSource;
+    size_t index = 0;
+    for (CVideoSource* s = main->next.get(); s; s = s->next.get(), ++index) {
+        Task* owner = chainTasks_[index];
+        if (!owner) continue;
+        PrefillVideoSource(*s, *owner, job_, false);
+        s->format.colorSpace = main->format.colorSpace;
+        s->sourceAppliesFilters = main->sourceAppliesFilters;
+        if (owner == task_) ++job_.stackedSources;
+        s->OpenVideo(owner, &job_);
+        s->SetDecoderPriority();
+    }
+    index = 0;
+    for (CVideoSource* s = main->next.get(); s; s = s->next.get(), ++index) {
+        if (!chainTasks_[index] || s->ReadHeader(&job_)) continue;
+        for (CVideoSource* t = main; t; t = t->next.get()) {
+            t->StopCapture();
+            t->Close();
+            if (t == s) break;
+        }
+        SetTaskError(TaskError::VideoSource, task_);
+        return false;
+    }
+    return true;
 }
 
 void VideoJobRun::SetOutputFormat() {
@@ -235,6 +310,21 @@ void VideoJobRun::SetOutputFormat() {
         else out.fieldOrder = task_->videoStreams.empty() ? 0 : task_->videoStreams.front().scanMode;
     }
     out.frameCount = source->format.frameCount;
+    if (job_.stackMode == 5) out.fpsNum *= 2;
+    if (job_.stackMode == 0) return;
+    if (!GetPrefInt("overall.stack.expand")) {
+        out.colorSpace = kStackColorSpace;
+        return;
+    }
+    const CVideoSource* first = source->next.get();
+    if (job_.stackMode == 3 && first && first->next) {
+        out.width += first->format.width;
+        out.height += first->next->format.height;
+    }
+    for (const CVideoSource* s = first; s && (job_.stackMode == 1 || job_.stackMode == 2); s = s->next.get()) {
+        if (job_.stackMode == 1) out.width += s->format.width;
+        else out.height += s->format.height;
+    }
 }
 
 bool VideoJobRun::StartVideoEncoder() {
@@ -492,6 +582,7 @@ bool VideoJobRun::RunPass() {
             job_.log.LogMessageFormat("LOADED", job_.audioEncoders[j]->GetName());
         }
     }
+    if (!OpenChainedSources()) return false;
     SetTaskState(task_, TaskState::Encoding);
     for (CAudioSource* audio : job_.audioSources) {
         if (audio && !audio->ReadHeader(&job_)) {
@@ -556,6 +647,7 @@ void VideoJobRun::AfterPasses() {
 
 bool VideoJobRun::Run() {
     if (!task_) return false;
+    wantedStackMode_ = job_.stackMode;
     if (!Check()) return false;
     const uint32_t mode = job_.videoMode;
     job_.passes = mode == 3 ? 2 : mode == 4 ? 3 : 1;
