@@ -45,22 +45,6 @@ namespace {
 
 constexpr int kWidth = 160, kHeight = 120, kRate = 44100;
 
-long long ProbeFrames(const std::string& path) {
-    ProgramResult r = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
-    return r.exitCode == 0 ? std::atoll(r.output.c_str()) : -1;
-}
-
-long long ProbeSamples(const std::string& path) {
-    ProgramResult r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                  "frame=nb_samples", "-of", "csv=p=0", path});
-    if (r.exitCode != 0) return -1;
-    std::istringstream lines(r.output);
-    long long total = 0;
-    for (long long n; lines >> n;) total += n;
-    return total;
-}
-
 // The samples of a WAVE file, read through the source base: a decoder of
 // 24-bit 5.1 PCM, which the decoder-tool sources (16-bit) do not deliver.
 class WaveFileSource : public CAudioSource {
@@ -127,12 +111,17 @@ protected:
         job->audioTracks = 1;
         job->audioOutputs = 1;
     }
-    bool OpenFFmpegSources() {
-        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+    // The job's video source of that type on the task, opened with its header read.
+    bool OpenVideoSource(int type = 1) {
+        std::unique_ptr<CVideoSource> video = CreateVideoSource(type);
         if (!video) return false;
         PrefillVideoSource(*video, *task, *job, false);
-        const bool videoOpen = video->OpenVideo(task, job.get()) && video->ReadHeader(job.get());
+        const bool open = video->OpenVideo(task, job.get()) && video->ReadHeader(job.get());
         job->videoSource = video.release();
+        return open;
+    }
+    bool OpenFFmpegSources() {
+        const bool videoOpen = OpenVideoSource();
         std::unique_ptr<CAudioSource> audio = CreateAudioSource(3);
         if (!audio) return false;
         const bool audioOpen = audio->Open(job.get()) && audio->ReadHeader(job.get());
@@ -240,6 +229,27 @@ protected:
     void CaptureAudio(const std::string& output) {
         ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > '" + output + "'\""));
     }
+    // A clip of the job's picture size at 25 fps, with stereo audio when asked.
+    std::string MakeTestClip(const std::string& name, double seconds, bool audio = false,
+                             const char* audioCodec = "") {
+        ClipSpec spec;
+        spec.audio = audio;
+        spec.width = kWidth;
+        spec.height = kHeight;
+        spec.seconds = seconds;
+        spec.audioCodec = audioCodec;
+        return MakeClip(dir.path(), name, spec);
+    }
+    // The frames of a clip as FFmpeg decodes them to I420, after the input options given.
+    std::string DecodedFrames(const std::vector<std::string>& inputs) {
+        std::vector<std::string> command{"ffmpeg", "-v", "error"};
+        command.insert(command.end(), inputs.begin(), inputs.end());
+        const std::string raw = dir.file("decoded.yuv");
+        command.insert(command.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", raw});
+        std::string bytes;
+        if (RunProgram(command).exitCode != 0 || LoadTextFile(raw.c_str(), bytes) <= 0) return std::string();
+        return bytes;
+    }
     void EndJob() {
         task->job = nullptr;
         job.reset();
@@ -256,16 +266,11 @@ protected:
 TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     VELQ_REQUIRE_TOOL("x264");
     VELQ_REQUIRE_TOOL("lame");
-    ClipSpec spec;
-    spec.audio = true;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 2.0;
-    spec.audioCodec = "pcm_s16le";  // no codec padding: the clip has exactly 2 s of samples
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    // PCM audio has no codec padding: the clip has exactly its length of samples.
+    const std::string clip = MakeTestClip("clip", 2.0, true, "pcm_s16le");
     ASSERT_FALSE(clip.empty());
-    ASSERT_EQ(50, ProbeFrames(clip));
-    ASSERT_EQ(2 * kRate, ProbeSamples(clip));
+    ASSERT_EQ(50, ProbeFrameCount(clip));
+    ASSERT_EQ(2 * kRate, ProbeSampleCount(clip));
 
     QueueJob(clip, 2, 16);
     ASSERT_TRUE(OpenFFmpegSources());
@@ -287,8 +292,8 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     EXPECT_FLOAT_EQ(2.0f, task->videoProgress.position);
     EXPECT_FLOAT_EQ(2.0f, task->audioProgress.position);
     EXPECT_NE(0u, job->frameRing->heartbeat.load());
-    EXPECT_EQ(50, ProbeFrames(video));
-    EXPECT_EQ(2 * kRate, ProbeSamples(audio));
+    EXPECT_EQ(50, ProbeFrameCount(video));
+    EXPECT_EQ(2 * kRate, ProbeSampleCount(audio));
 }
 
 // The encoders here are small shell scripts standing in for a real tool that
@@ -314,12 +319,7 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         {"YUV4MPEG2 tool gone before the header", true, "sleep 60", BeforeTheThreads, true, TaskError::VideoEncoder,
          -1},
     };
-    ClipSpec spec;
-    spec.audio = true;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 2.0;
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    const std::string clip = MakeTestClip("clip", 2.0, true);
     ASSERT_FALSE(clip.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,17 +405,9 @@ TEST_F(JobThreadsTools, AudioOffsetsAndCutsKeepWholeSampleFrames) {
 }
 
 TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
-    ClipSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 6.0;
-    const std::string clip = MakeClip(dir.path(), "long", spec);
+    const std::string clip = MakeTestClip("long", 6.0);
     ASSERT_FALSE(clip.empty());
-    const std::string raw = dir.file("long.yuv");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
-                     .exitCode);
-    std::string frames;
-    ASSERT_GT(LoadTextFile(raw.c_str(), frames), 0);
+    const std::string frames = DecodedFrames({"-i", clip});
     const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
     ASSERT_EQ(150 * frameBytes, frames.size());
 
@@ -435,10 +427,7 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         Set("overall.decoding.framesToSkip", c.skip);
         Set("overall.decoding.framesToEncode", c.encode);
         QueueJob(clip, 2, 16);
-        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
-        PrefillVideoSource(*video, *task, *job, false);
-        ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
-        job->videoSource = video.release();
+        ASSERT_TRUE(OpenVideoSource());
         const std::string output = dir.file(c.y4m ? "frames.y4m" : "frames.yuv");
         ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
         if (c.y4m) job->videoEncoder->framing = kFramingY4m;
@@ -448,7 +437,7 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         EXPECT_EQ(0, r.videoEncode);
         EXPECT_EQ(int(c.count), task->videoProgress.frames);
         if (c.y4m) {
-            EXPECT_EQ((long long)c.count, ProbeFrames(output));
+            EXPECT_EQ((long long)c.count, ProbeFrameCount(output));
         } else {
             std::string captured;
             LoadTextFile(output.c_str(), captured);
@@ -677,20 +666,10 @@ TEST_F(JobThreadsTools, StackedSourcesComposeOnePicture) {
                              .exitCode);
         return clips;
     };
-    auto decoded = [this](const std::vector<std::string>& argv) {
-        std::vector<std::string> command{"ffmpeg", "-v", "error"};
-        command.insert(command.end(), argv.begin(), argv.end());
-        const std::string raw = dir.file("expected.yuv");
-        command.insert(command.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", raw});
-        EXPECT_EQ(0, RunProgram(command).exitCode);
-        std::string bytes;
-        LoadTextFile(raw.c_str(), bytes);
-        return bytes;
-    };
     const Clips wide = makeClips(kWidth / 2, kHeight), flat = makeClips(kWidth, kHeight / 2),
                 full = makeClips(kWidth, kHeight);
     // Alternating: frame 2n is the first clip's frame n, frame 2n + 1 the second's.
-    const std::string first = decoded({"-i", full.first}), second = decoded({"-i", full.second});
+    const std::string first = DecodedFrames({"-i", full.first}), second = DecodedFrames({"-i", full.second});
     const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
     std::string alternating;
     for (size_t n = 0; n * frameBytes < first.size(); ++n)
@@ -704,9 +683,9 @@ TEST_F(JobThreadsTools, StackedSourcesComposeOnePicture) {
         std::string expected;
     } cases[] = {
         {"side by side", 1, wide, kWidth / 2, kHeight,
-         decoded({"-i", wide.first, "-i", wide.second, "-filter_complex", "hstack"})},
+         DecodedFrames({"-i", wide.first, "-i", wide.second, "-filter_complex", "hstack"})},
         {"one above the other", 2, flat, kWidth, kHeight / 2,
-         decoded({"-i", flat.first, "-i", flat.second, "-filter_complex", "vstack"})},
+         DecodedFrames({"-i", flat.first, "-i", flat.second, "-filter_complex", "vstack"})},
         {"alternating frames", 5, full, kWidth, kHeight, alternating},
     };
     Set("overall.stack.expand", "true");
@@ -747,12 +726,7 @@ TEST_F(JobThreadsTools, StackedSourcesComposeOnePicture) {
 // Held to real time, a six-second clip is still running when the task is
 // stopped: every thread leaves at its next loop, and a stop is no error.
 TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
-    ClipSpec spec;
-    spec.audio = true;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 6.0;
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    const std::string clip = MakeTestClip("clip", 6.0, true);
     ASSERT_FALSE(clip.empty());
     Set("overall.generic.encodingSpeed", "1");
     QueueJob(clip, 2, 16);
@@ -780,17 +754,10 @@ TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
 // every frame (none exists on Linux): the frames pass through the filter in
 // order, and without the library they go on unfiltered.
 TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
-    ClipSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 1.0;
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    const std::string clip = MakeTestClip("clip", 1.0);
     ASSERT_FALSE(clip.empty());
-    const std::string raw = dir.file("clip.yuv");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
-                     .exitCode);
-    std::string frames;
-    ASSERT_GT(LoadTextFile(raw.c_str(), frames), 0);
+    const std::string frames = DecodedFrames({"-i", clip});
+    ASSERT_FALSE(frames.empty());
     std::string inverted = frames;
     for (char& b : inverted) b = static_cast<char>(~b);
     Set("videofilter.denoise.mode", "Denoise3D");
@@ -812,10 +779,7 @@ TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
         SetGpuFilterLibrary(c.library.c_str());
         QueueJob(clip, 2, 16);
         job->videoApplicator = 3;
-        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
-        PrefillVideoSource(*video, *task, *job, false);
-        ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
-        job->videoSource = video.release();
+        ASSERT_TRUE(OpenVideoSource());
         const std::string output = dir.file("filtered.yuv");
         ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
         AllocateRings(true, 0);
@@ -838,17 +802,10 @@ TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
 
 // Frames larger than the ring's slots are refused, not written past them.
 TEST_F(JobThreadsTools, FramesThatDoNotFitTheRingEndTheTaskInError) {
-    ClipSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 1.0;
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    const std::string clip = MakeTestClip("clip", 1.0);
     ASSERT_FALSE(clip.empty());
     QueueJob(clip, 2, 16);
-    std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
-    PrefillVideoSource(*video, *task, *job, false);
-    ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
-    job->videoSource = video.release();
+    ASSERT_TRUE(OpenVideoSource());
     ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
     AllocateRings(true, 0);
     ASSERT_TRUE(job->frameRing->Allocate(GetFrameSize(kWidth / 2, kHeight / 2, kColorI420)));
