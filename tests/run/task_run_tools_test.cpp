@@ -138,6 +138,26 @@ TEST_F(TaskRunTest, PausedTaskKeepsItsChildrenAndAStoppedOneEndsSoon) {
     EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
 }
 
+TEST_F(TaskRunTest, TwoWorkersRunTheirTasksAtOnce) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    Task* first = Queue(Clip("first", AudioVideo()));
+    Task* second = Queue(Clip("second", AudioVideo(192, 128)));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    // Each worker holds the job mutex only while it prepares or finishes its task.
+    std::future<int> a = std::async(std::launch::async, [first] { return TranscodeTask(first); });
+    std::future<int> b = std::async(std::launch::async, [second] { return TranscodeTask(second); });
+    ASSERT_EQ(std::future_status::ready, a.wait_for(std::chrono::seconds(120)));
+    ASSERT_EQ(std::future_status::ready, b.wait_for(std::chrono::seconds(120)));
+    EXPECT_EQ(kEncoding, a.get());
+    EXPECT_EQ(kEncoding, b.get());
+    EXPECT_TRUE(JobMutexFree());
+    EXPECT_EQ(160, ProbeClip(out + "first.mkv").width);
+    EXPECT_EQ(192, ProbeClip(out + "second.mkv").width);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
+}
+
 TEST_F(TaskRunTest, AudioOnlyTasksMakeMp3AndFlac) {
     const struct {
         const char* format;
