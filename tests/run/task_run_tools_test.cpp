@@ -3,6 +3,8 @@
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -156,6 +158,21 @@ TEST_F(TaskRunTest, TwoWorkersRunTheirTasksAtOnce) {
     EXPECT_EQ(160, ProbeClip(out + "first.mkv").width);
     EXPECT_EQ(192, ProbeClip(out + "second.mkv").width);
     EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
+}
+
+TEST_F(TaskRunTest, BenchmarkModeWritesNothingAndCountsNoOutput) {
+    VELQ_REQUIRE_TOOL("x264");
+    Set("overall.task.mode", "1");
+    Task* task = Queue(Clip("clip", AudioVideo()));
+    ASSERT_NE(nullptr, task);
+    const int32_t outputsBefore = GetEngineHost().stats.outputFiles;
+    EXPECT_EQ(kEncoding, TranscodeTask(task)) << static_cast<int>(task->error);
+    EXPECT_EQ(outputsBefore, GetEngineHost().stats.outputFiles);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out));
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
+    struct stat device{};
+    ASSERT_EQ(0, stat("/dev/null", &device));
+    EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the benchmark's output is the null device, never removed";
 }
 
 TEST_F(TaskRunTest, AudioOnlyTasksMakeMp3AndFlac) {
