@@ -119,13 +119,14 @@ TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
 }
 
 // Stacking composes each frame in place; a stream's per-frame markers must
-// not end up in the picture.
+// not end up in the picture. VLC plays in real time, so two of its runs need
+// not deliver the same frames: the tools that decode every frame are compared.
 TEST_F(DecoderVideoSourceTest, AFrameComposedInPlaceEqualsTheFrameRead) {
     ClipSpec spec;
     spec.seconds = 0.4;
     const std::string clip = MakeClip(dir.path(), "clip", spec);
     ASSERT_FALSE(clip.empty());
-    for (int type : InstalledTypes()) {
+    for (int type : {0, 1}) {
         SCOPED_TRACE(type);
         std::unique_ptr<CVideoSource> whole = CreateVideoSource(type);
         std::unique_ptr<CVideoSource> composed = CreateVideoSource(type);
