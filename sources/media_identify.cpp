@@ -67,7 +67,7 @@ void ReadAudioDetail(AudioStreamInfo& audio, std::string_view rest, bool always)
 
 std::string BaseCommand(const Task& task, int audioId) {
     std::string command = QuoteArgument(GetPrefString("videosrc.mplayer.path")) + " " + QuoteArgument(task.source.str()) +
-                          " -identify -nomsgcolor -vo null -ao null -channels 6" +
+                          " -identify -nomsgcolor -nolirc -vo null -ao null -channels 6" +
                           (TheEngineState().quiet ? " -really-quiet" : " -quiet");
     if (audioId >= 0) command += " -aid " + FormatInt(audioId);
     if (task.discRoot && *task.discRoot.get()) {
