@@ -16,6 +16,7 @@ enum JobFormatId : int32_t {
     FormatNetworkStream = 40,
     FormatAvisynth = 41,
     FormatImage = 42,
+    FormatAudioCdTrack = 43,
     FormatDvdTrack = 44,
     FormatVcdTrack = 45,
     FormatWaveform = 47,

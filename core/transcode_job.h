@@ -98,6 +98,13 @@ struct TranscodeJob {
     void SetAudioFormat(const WavHeader& wav);
     // The job's audio format is HE-AAC (v1 or v2).
     bool IsHeAacSelected() const;
+    // The video part of the prepared job, pass by pass, ending with the mux
+    // list filled. False when a check failed, a part could not be set up or
+    // the last pass left the task in Error.
+    bool RunVideo();
+    // The audio of the prepared job without video (preprocess: the loudness
+    // pre-pass into null encoders). False when the task has no audio stream.
+    bool RunAudio(bool preprocess);
 
     int32_t phase = JobPrepared;
     int32_t startTime = 0;  // ms into the source

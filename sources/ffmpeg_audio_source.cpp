@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int kStartCheckMs = 200;
+// This source checks its start sooner than the others.
+constexpr int kAudioStartCheckMs = 200;
 
 const char* ChannelOption(int channels) {
     switch (channels) {
@@ -52,7 +53,7 @@ bool CFFmpegAudioSource::Open(TranscodeJob* job) {
     const std::string line = BuildCommandLine(job, writeFd);
     SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
     if (feed) process->SetFlags(process->GetFlags() | PipeStdin);
-    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kAudioStartCheckMs)) {
         Close();
         return false;
     }

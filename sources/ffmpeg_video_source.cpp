@@ -1,44 +1,89 @@
 #include "sources/ffmpeg_video_source.h"
 
-#include "core/byte_reader.h"
 #include "core/child_process.h"
-#include "core/host_event.h"
+#include "core/frame_rate.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
-#include "core/yuv4mpeg.h"
+#include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
-#include "platform/pipe.h"
+#include "sources/player_options.h"
 #include "sources/tool_start.h"
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
-constexpr int kStartCheckMs = 500;
+int32_t Even(int32_t value) { return value & ~1; }
 
-bool TaskIsJoined(const Task* task) {
-    if (!task || task->group == 0) return false;
-    const Task* following = task->next;
-    return following && following->group == task->group;
-}
+std::string Number(int32_t value) { return FormatInt(value); }
 
 }  // namespace
 
+std::string BuildFFmpegPictureFilters(Task* task) {
+    if (!task || task->videoStreams.empty()) return std::string();
+    const VideoStreamInfo& video = task->videoStreams.front();
+    std::string chain;
+    auto add = [&chain](const std::string& filter) { chain += (chain.empty() ? "" : ",") + filter; };
+
+    const int deint = GetPrefInt("videofilter.deint.mode");
+    if (deint == 1 || (deint == 2 && video.scanMode != 'p')) add("yadif");
+
+    // The picture as it stands after each step.
+    int32_t width = video.width, height = video.height;
+    CropRect crop, expand;
+    const OutputPicture output = TaskOutputPicture(task);
+    if (ComputeCropExpand(*task, output, crop, expand)) {
+        if (!crop.IsNone()) {
+            const int32_t left = Even(crop.x), top = Even(crop.y);
+            int32_t right = 0, bottom = 0;
+            if (crop.width != 0 && Even(video.width - crop.width - crop.x) > 0)
+                right = Even(video.width - crop.width - crop.x);
+            if (crop.height != 0 && Even(video.height - crop.height - crop.y) > 0)
+                bottom = Even(video.height - crop.height - crop.y);
+            width = video.width - left - right;
+            height = video.height - top - bottom;
+            if (width > 0 && height > 0)
+                add("crop=" + Number(width) + ":" + Number(height) + ":" + Number(left) + ":" + Number(top));
+        }
+        if (!expand.IsNone()) {
+            const int32_t left = expand.x ? Even(expand.x) : 0, top = expand.y ? Even(expand.y) : 0;
+            int32_t right = 0, bottom = 0;
+            if (expand.width != 0 && Even(expand.width - video.width - expand.x) > 0)
+                right = Even(expand.width - video.width - expand.x);
+            if (expand.height != 0 && Even(expand.height - video.height - expand.y) > 0)
+                bottom = Even(expand.height - video.height - expand.y);
+            if (left || top || right || bottom) {
+                width += left + right;
+                height += top + bottom;
+                add("pad=" + Number(width) + ":" + Number(height) + ":" + Number(left) + ":" + Number(top));
+            }
+        }
+    }
+
+    if (GetPrefInt("videofilter.scale.enabled")) {
+        const int32_t w = output.width, h = output.height;
+        if (w != 0 && h != 0 && (w != video.width || h != video.height) &&
+            (!GetPrefInt("videofilter.scale.shrinkOnly") || w < video.width || h < video.height))
+            add("scale=" + Number(w) + ":" + Number(h));
+    }
+    return chain;
+}
+
 std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd) {
-    std::string line = "\"" + std::string(GetPrefString("videoenc.ffmpeg.path"));
+    std::string line = QuotedToolPath("videoenc.ffmpeg.path");
     // Without the feed the tool must keep off the program's own standard input.
+    const char* path = task ? task->source.str() : "";
     if (feed)
-        line += "\" -i -";
+        line += " -i -";
+    else if (IsCapDevicePath(path))
+        // The capture device of this system is Video4Linux's first.
+        line += " -nostdin -f v4l2 -i /dev/video0";
     else
-        line += "\" -nostdin -i \"" + GetVideoSourcePath(task, " -i ") + "\"";
+        line += " -nostdin -i \"" + GetVideoSourcePath(task, " -i ") + "\"";
     const char* options = GetPrefString("videosrc.ffmpeg.options");
     if (options && *options) line += std::string(" ") + options;
-    // The deinterlacer this FFmpeg has is the yadif filter.
-    const int deint = GetPrefInt("videofilter.deint.mode");
-    const bool progressive = !task->videoStreams.empty() && task->videoStreams.front().scanMode == 'p';
-    if (deint == 1 || (deint == 2 && !progressive)) line += " -vf yadif";
+    if (IsFrameRateChanged(task)) line += " -r " + GetFrameRateText(task);
+    const std::string filters = BuildFFmpegPictureFilters(task);
+    if (!filters.empty()) line += " -vf " + filters;
     if (job) {
         if (job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
         if (!TaskIsJoined(task) && job->duration > 0) line += " -t " + CommandSeconds(job->duration);
@@ -48,47 +93,13 @@ std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, 
 }
 
 bool CFFmpegVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
-    videoFd = 0;
-    audioFd = 0;
-    CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : 0u);
-    int readFd = -1;
-    int writeFd = -1;
-    if (!CreatePipePair(&readFd, &writeFd)) {
-        Close();
-        return false;
-    }
-    videoFd = readFd;
-    const std::string line = BuildCommandLine(task, job, writeFd);
-    SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
-    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kStartCheckMs)) {
-        Close();
-        return false;
-    }
-    return true;
+    return StartSourceTool(*this, feed ? static_cast<uint32_t>(PipeStdin) : 0u, false, StartWay::Spawn, true,
+                           [&](int videoWrite, int) { return BuildCommandLine(task, job, videoWrite); });
 }
 
 bool CFFmpegVideoSource::ReadHeader(TranscodeJob* job) {
-    const int fd = videoFd;
-    ByteReader read = [fd](void* buffer, int bytes) -> int {
-        return static_cast<int>(ReadFd(fd, buffer, static_cast<size_t>(bytes)));
-    };
-    std::string line;
-    if (fd <= 0 || ReadY4mHeaderLine(read, line) != 0) return false;
-    if (line.rfind("YUV4MPEG2 W", 0) != 0 || ParseY4mHeader(line, format) != 0) return false;
-    SetupFrames(job);
     // This source has no audio pipe.
-    return !carriesAudio;
-}
-
-int CFFmpegVideoSource::ReadFrame(void* buffer) {
-    if (framesRead >= frameLimit) return -1;
-    char marker[kY4mFrameMarker.size()];
-    if (ReadVideo(marker, static_cast<int>(sizeof marker)) != static_cast<int>(sizeof marker) ||
-        std::memcmp(marker, kY4mFrameMarker.data(), sizeof marker) != 0)
-        return -1;
-    if (ReadVideo(buffer, frameSize) != frameSize) return -1;
-    ++framesRead;
-    return frameSize;
+    return ReadStreamHeader(job) && !carriesAudio;
 }
 
 void CFFmpegVideoSource::Close() {

@@ -1,19 +1,23 @@
 // The FFmpeg video source: ffmpeg decodes the task and writes a YUV4MPEG2
-// stream to a pipe it inherits; the stream header gives the format.
+// stream to a pipe it inherits; the stream header gives the format. This
+// FFmpeg has no crop, pad or deinterlace options: they become one -vf chain.
 #pragma once
 
-#include "core/video_source.h"
+#include "sources/y4m_video_source.h"
 
 #include <string>
 
-class CFFmpegVideoSource : public CVideoSource {
+class CFFmpegVideoSource : public CY4mVideoSource {
 public:
     const char* GetName() override { return "FFmpeg"; }
     bool OpenVideo(Task* task, TranscodeJob* job) override;
     bool ReadHeader(TranscodeJob* job) override;
-    int ReadFrame(void* buffer) override;
     void Close() override;
 
     // The tool's command line writing to descriptor writeFd.
     std::string BuildCommandLine(Task* task, TranscodeJob* job, int writeFd);
 };
+
+// The -vf chain for the task's deinterlacing, crop, borders and scaling, in
+// that order; "" when the picture stays as decoded.
+std::string BuildFFmpegPictureFilters(Task* task);

@@ -246,6 +246,8 @@ std::string BuildInputOptions(const Task& task, const OutputPicture& output, con
     if (audio) text += AudioStreamOptions(task, *audio);
     if (video) text += VideoStreamOptions(*video, output, forMEncoder);
     // After the streams for audio-only inputs too: two of the hints are for audio files.
-    AppendDemuxerOption(task, text);
+    // MEncoder's own Matroska demuxer loses the frames a decoder still holds at
+    // the end (as many as the stream's B-frame delay); its lavf one does not.
+    if (!(forMEncoder && video && FormatIdOf(task) == kFormatMatroska)) AppendDemuxerOption(task, text);
     return text;
 }

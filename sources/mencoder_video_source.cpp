@@ -3,29 +3,128 @@
 #include "core/child_process.h"
 #include "core/color_space.h"
 #include "core/engine_state.h"
+#include "core/file_types.h"
+#include "core/frame_rate.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
+#include "platform/command_line.h"
 #include "platform/pipe.h"
+#include "sources/player_option_text.h"
+#include "sources/player_options.h"
 #include "sources/tool_start.h"
+
+#include <cstring>
 
 namespace {
 
-constexpr int kStartCheckMs = 500;
 constexpr int kMaxFrameRate = 120;
+constexpr int32_t kCudaEncoder = 1;
+constexpr int32_t kIntelEncoder = 2;
+
+// The layout asked for: the job's colour space when "overall.video.csp" chooses one, else -1.
+int ChosenColorSpace(const TranscodeJob* job) {
+    return job && GetPrefInt("overall.video.csp") != 0 ? job->colorSpace : -1;
+}
+
+std::string DecoderThreads(const TranscodeJob* job, int processors) {
+    if (GetPrefInt("videosrc.mencoder.coreavc")) return " -vc coreavc";
+    int n = GetPrefInt("videosrc.mencoder.threads");
+    if (n == 0) {
+        const int t = processors;
+        n = t >= 4 ? t / 2 : 0;
+        if (job && (job->videoEncoderType == kCudaEncoder || job->videoEncoderType == kIntelEncoder) && t > 1) ++n;
+    }
+    return n > 1 ? " -lavdopts threads=" + FormatInt(n) : std::string();
+}
+
+bool KeepsEveryFrame(const Task* task, const TranscodeJob* job, bool carriesAudio) {
+    switch (GetPrefInt("videosrc.mencoder.frameSkip")) {
+        case 0: return true;
+        case 2: {
+            const bool variableRate =
+                task && !task->videoStreams.empty() && (task->videoStreams.front().flags & VideoVariableFrameRate);
+            const bool syncFree = (job && job->stackMode != 0) || !carriesAudio || (job && job->audioTracks > 1);
+            return syncFree && !variableRate;
+        }
+        default: return false;
+    }
+}
+
+bool IsDvdTrack(const Task* task) {
+    return task && task->fileType && std::strcmp(task->fileType->description, "DVD Track") == 0;
+}
 
 }  // namespace
 
-std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd) {
-    std::string line = "\"" + std::string(GetPrefString("videosrc.mencoder.path")) + "\"";
+void CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job) {
+    delivered_ = VideoFormat();
+    const VideoStreamInfo* stream = task && !task->videoStreams.empty() ? &task->videoStreams.front() : nullptr;
+    if (!stream) return;
+    const OutputPicture output = TaskOutputPicture(task);
+    delivered_.width = output.width ? output.width : stream->width;
+    delivered_.height = output.height ? output.height : stream->height;
+    // -noskip keeps every frame but leaves the rate alone; a new rate costs it the last frames.
+    rateChanged_ = IsFrameRateChanged(task);
+    if (rateChanged_) {
+        task->GetFrameRate(&delivered_.fpsNum, &delivered_.fpsDen);
+    } else {
+        delivered_.fpsNum = stream->fpsNum;
+        delivered_.fpsDen = stream->fpsDen;
+    }
+    const int chosen = ChosenColorSpace(job);
+    delivered_.colorSpace = chosen >= 0 && chosen != kColorRaw ? chosen : kColorI420;
+}
+
+std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd, int overlayFd,
+                                                   int feedFd) {
+    const OutputPicture output = TaskOutputPicture(task);
+    const AudioStreamInfo* audioTrack = carriesAudio && task ? task->SelectAudioTrack(job ? job->currentAudioTrack : 0)
+                                                             : nullptr;
+    const VideoStreamInfo* videoTrack = task ? task->SelectVideoTrack(0) : nullptr;
+
+    std::string line = QuotedToolPath("videosrc.mencoder.path");
     line += TheEngineState().quiet ? " -really-quiet" : " -quiet";
-    // Without -noskip and -mc 0 this MEncoder drops the last frames.
-    line += " -nosound -noskip -mc 0 -ovc raw -vf format=i420 -of rawvideo";
-    if (job && job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
+    line += " -of rawvideo -ovc raw";
+    if (task) line += BuildInputOptions(*task, output, videoTrack, audioTrack, true);
+    line += DecoderThreads(job, GetThreadCount());
+
+    std::string extra;
+    if (GetPrefInt("videoenc.mencoder.softskip")) extra += ",softskip";
+    if (overlayFd >= 0)
+        extra += std::string(",bmovl=") + (GetPrefInt("videofilter.overlay.hidden") ? "1" : "0") + ":" +
+                 (GetPrefInt("videofilter.overlay.opaque") ? "1" : "0") + ":/dev/fd/" + FormatInt(overlayFd);
+    if (task && GetPrefInt("videofilter.generic.applicator") != 0) {
+        // The crop and border items follow the extra list as one chain.
+        std::string chain = extra + BuildCropExpandFilter(*task, output);
+        if (!chain.empty()) line += " -vf " + QuoteArgument(chain.substr(1));
+    } else if (task) {
+        line += BuildVideoFilterOptions(*task, output, extra.empty() ? nullptr : extra.c_str() + 1, true,
+                                        ChosenColorSpace(job));
+    }
+    // Whatever the chain makes, the frames leave at the size and layout the header announces.
+    line += " -vf-add scale=" + FormatInt(delivered_.width) + ":" + FormatInt(delivered_.height) +
+            " -vf-add format=" + PlayerFormatName(delivered_.colorSpace);
+    line += " -vf-add harddup";
+    if (job && job->startTime != 0) line += " -ss " + CommandSeconds(job->startTime);
+    if (job && !TaskIsJoined(task) && job->duration > 0 && IsDvdTrack(task))
+        line += " -endpos " + CommandSeconds(job->duration);
+    if (audioTrack && task) line += BuildAudioFilterOptions(*task, audioTrack, false);
+    // This MEncoder has no second pipe for PCM.
+    line += " -nosound";
+    // Without -noskip this MEncoder drops the last frames; with it, it ignores -ofps.
+    if (!rateChanged_) line += " -noskip";
+    if (KeepsEveryFrame(task, job, carriesAudio)) line += " -mc 0";
+    const char* edl = GetPrefString("videosrc.mplayer.edl");
+    if (*edl) line += " -edl " + QuoteArgument(edl);
     const char* options = GetPrefString("videosrc.mencoder.options");
-    if (options && *options) line += std::string(" ") + options;
-    line += " \"" + GetVideoSourcePath(task, nullptr) + "\" -o /dev/fd/" + FormatInt(writeFd);
+    if (*options) line += std::string(" ") + options;
+    if (feedFd >= 0)
+        line += " /dev/fd/" + FormatInt(feedFd);
+    else
+        line += " \"" + GetVideoSourcePath(task, nullptr) + "\"";
+    line += " -o /dev/fd/" + FormatInt(writeFd);
     return line;
 }
 
@@ -33,17 +132,23 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = 0;
     audioFd = 0;
     task_ = task;
+    FixDeliveredPicture(task, job);
     // Standard streams on /dev/null: MEncoder reads keys from its input.
     CreateProcessObject(NoStdHandles);
-    int readFd = -1;
-    int writeFd = -1;
-    if (!CreatePipePair(&readFd, &writeFd)) {
+    int writeFd = -1, noAudio = -1;
+    int overlayRead = -1, feedRead = -1;
+    bool made = MakeSourcePipes(*this, false, writeFd, noAudio);
+    if (made && GetPrefInt("videofilter.overlay.enabled")) made = CreatePipePair(&overlayRead, &overlayPipe);
+    if (made && feed) made = CreatePipePair(&feedRead, &feedWriteFd);
+    if (!made) {
+        CloseFd(writeFd);
+        CloseFd(overlayRead);
+        CloseFd(feedRead);
         Close();
         return false;
     }
-    videoFd = readFd;
-    const std::string line = BuildCommandLine(task, job, writeFd);
-    if (!StartDecoder(*process, StartWay::Run, line, writeFd, kStartCheckMs)) {
+    const std::string line = BuildCommandLine(task, job, writeFd, overlayRead, feedRead);
+    if (!StartDecoder(*process, StartWay::Run, line, {&writeFd, &overlayRead, &feedRead}, kStartCheckMs)) {
         Close();
         return false;
     }
@@ -51,20 +156,23 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
 }
 
 bool CMEncoderVideoSource::ReadHeader(TranscodeJob* job) {
-    // This MEncoder cannot write the audio to a second pipe.
     if (carriesAudio || !task_ || task_->videoStreams.empty()) return false;
-    const VideoStreamInfo& stream = task_->videoStreams.front();
-    format = VideoFormat();
-    format.colorSpace = kColorI420;
-    format.width = stream.width;
-    format.height = stream.height;
-    format.fpsNum = stream.fpsNum;
-    format.fpsDen = stream.fpsDen;
-    if (format.width <= 0 || format.height <= 0) return false;
+    if (delivered_.width <= 0 || delivered_.height <= 0) return false;
+    // No header comes: a tool that refused the input has sent nothing.
+    if (!WaitForFirstBytes(videoFd, kFirstBytesWaitMs)) return false;
+    format = delivered_;
+    if (task_->videoStreams.front().flags & VideoFrameDoubling) format.fpsDen *= 2;
     if (format.fpsDen == 0 || format.fpsNum / format.fpsDen > kMaxFrameRate) {
         format.fpsNum = 25;
         format.fpsDen = 1;
     }
     SetupFrames(job);
     return true;
+}
+
+void CMEncoderVideoSource::Close() {
+    if (!process) return;
+    CloseFd(feedWriteFd);
+    CVideoSource::Close();
+    CloseFd(overlayPipe);
 }

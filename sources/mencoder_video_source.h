@@ -1,6 +1,10 @@
-// The MEncoder video source: mencoder decodes the task to raw I420 frames on
-// a pipe it inherits. This MEncoder writes no format header, so the frame
-// format comes from the task's probed first video stream.
+// The MEncoder video source: mencoder decodes the task to raw frames on a
+// pipe it inherits. This MEncoder writes no format header and cannot write
+// PCM to a second pipe, so the command line fixes the delivered picture (the
+// chain ends by scaling to the task's output size in the chosen layout), and
+// the header is made from that and the rate: the probed stream's, or the
+// output rate the tool is told to convert to. A source asked
+// to carry the audio fails its header, so the job reads the audio elsewhere.
 #pragma once
 
 #include "core/video_source.h"
@@ -12,10 +16,20 @@ public:
     const char* GetName() override { return "MEncoder"; }
     bool OpenVideo(Task* task, TranscodeJob* job) override;
     bool ReadHeader(TranscodeJob* job) override;
+    void Close() override;
 
-    // The tool's command line writing to descriptor writeFd.
-    std::string BuildCommandLine(Task* task, TranscodeJob* job, int writeFd);
+    // The tool's command line writing to descriptor writeFd, with the overlay
+    // read end overlayFd (-1: no overlay) and the feed read end feedFd (-1: none).
+    std::string BuildCommandLine(Task* task, TranscodeJob* job, int writeFd, int overlayFd = -1, int feedFd = -1);
+
+    int overlayPipe = -1;  // the write end of the overlay pipe
+    int feedWriteFd = -1;  // the write end of the feed pipe
 
 private:
-    Task* task_ = nullptr;  // the task being decoded, for its probed format
+    // The picture the command line makes the tool deliver.
+    void FixDeliveredPicture(Task* task, TranscodeJob* job);
+
+    Task* task_ = nullptr;  // the task being decoded, for its probed rate
+    VideoFormat delivered_;
+    bool rateChanged_ = false;  // the output rate differs from the stream's
 };

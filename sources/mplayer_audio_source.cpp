@@ -9,10 +9,6 @@
 #include "sources/player_options.h"
 #include "sources/tool_start.h"
 
-namespace {
-constexpr int kStartCheckMs = 500;
-}
-
 std::string CMplayerSource::BuildCommandLine(TranscodeJob* job, int writeFd) {
     Task* task = job ? job->task : nullptr;
     std::string line = "\"" + std::string(GetPrefString("videosrc.mplayer.path")) + "\" -quiet -nomsgcolor -benchmark";

@@ -11,3 +11,7 @@ std::string CropValue(const CropRect& crop);
 std::string ExpandValue(const CropRect& expand);
 // A decimal number, or nothing for 0.
 std::string NumberOrEmpty(long long value);
+// MPlayer's format name for a pipe layout. Its 32-bit names count the bytes
+// of a native word, ours the bytes in memory: our RGB32 (B G R A in memory)
+// is its bgr32.
+const char* PlayerFormatName(int colorSpace);

@@ -1,5 +1,6 @@
 #include "sources/scan_probes_install.h"
 
+#include "core/task_checks.h"
 #include "core/task_scan.h"
 #include "sources/media_identify.h"
 #include "sources/media_info.h"
@@ -19,6 +20,9 @@ bool ScanMP4Info(Task* task) {
 
 bool Identify(Task* task, bool rescan) { return IdentifyMedia(task, rescan); }
 
+// The join and output-duration checks read files through the same scan.
+int ScanForChecks(Task* task, int) { return ScanTask(task, false); }
+
 bool MediaInfoReport(int mode, Task* task, std::string* text) {
     CMediaInfo tool;
     const bool found = tool.Probe(mode, task);
@@ -36,4 +40,5 @@ void InstallScanProbes() {
     probes.analyzeStream = AnalyzeStream;
     probes.mediaInfoReport = MediaInfoReport;
     SetScanProbes(probes);
+    SetTaskScanner(ScanForChecks);
 }

@@ -8,8 +8,13 @@
 #include "sources/decoder_audio_source.h"
 #include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
+#include "sources/jm_video_source.h"
+#include "sources/mencoder_audio_source.h"
 #include "sources/mencoder_video_source.h"
 #include "sources/mplayer_audio_source.h"
+#include "sources/video_file_source.h"
+#include "sources/vlc_video_source.h"
+#include "sources/wm_video_source.h"
 
 #include <iterator>
 #include <string>
@@ -31,7 +36,7 @@ struct Family {
 const Family<CAudioSource> kAudioFamilies[] = {
     {"Default Audio Source", Make<CAudioSource, CAudioSource>},
     {"MPlayer", Make<CAudioSource, CMplayerSource>},
-    {"MEncoder", nullptr},
+    {"MEncoder", Make<CAudioSource, CMEncoderAudioSource>},
     {"FFmpeg", Make<CAudioSource, CFFmpegAudioSource>},
     {"Winamp Input Plugins", nullptr},
     {"AVISynth", nullptr},
@@ -50,13 +55,13 @@ const Family<CVideoSource> kVideoFamilies[] = {
     {"MEncoder", Make<CVideoSource, CMEncoderVideoSource>},
     {"FFmpeg", Make<CVideoSource, CFFmpegVideoSource>},
     {"AviSynth", nullptr},  // through the bridge
-    {"VLC", nullptr},
-    {"WM Decoder", nullptr},
-    {"JM Decoder", nullptr},
+    {"VLC", Make<CVideoSource, CVLCSource>},
+    {"WM Decoder", Make<CVideoSource, CWMVideoSource>},
+    {"JM Decoder", Make<CVideoSource, CJMDecSource>},
     {"AviSynth", nullptr},  // through AVIFile
     {"DShow Capture", nullptr},
     {"Image Decoder", nullptr},
-    {"Default Source", nullptr},  // raw video file
+    {"Default Source", Make<CVideoSource, CVideoFileSource>},  // raw video file
 };
 
 template <typename Base>

@@ -1,19 +1,108 @@
 #include "sources/tool_start.h"
 
 #include "core/child_process.h"
+#include "core/frame_rate.h"
+#include "core/host_event.h"
+#include "core/pref_access.h"
+#include "core/task.h"
+#include "core/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "platform/command_line.h"
 #include "platform/pipe.h"
 
-bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, int& writeFd, int waitMs) {
-    const bool started = way == StartWay::Spawn ? process.Spawn(line.c_str(), nullptr, nullptr, {writeFd})
-                                                : process.Run(line.c_str(), nullptr, {writeFd});
-    CloseFd(writeFd);
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <chrono>
+
+bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, const std::vector<int*>& childEnds,
+                  int waitMs) {
+    std::vector<int> inherit;
+    for (const int* end : childEnds)
+        if (*end >= 0) inherit.push_back(*end);
+    const bool started = way == StartWay::Spawn ? process.Spawn(line.c_str(), nullptr, nullptr, inherit)
+                                                : process.Run(line.c_str(), nullptr, inherit);
+    for (int* end : childEnds) CloseFd(*end);
     if (!started) return false;
     if (process.Wait(waitMs) == 0) return true;
     int code = -1;
     return !process.GetExitCode(&code) && code == 0;
 }
 
+bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& audioWrite) {
+    videoWrite = audioWrite = -1;
+    int readFd = -1;
+    if (!CreatePipePair(&readFd, &videoWrite)) return false;
+    source.videoFd = readFd;
+    if (!audio) return true;
+    if (!CreatePipePair(&readFd, &audioWrite)) {
+        CloseFd(videoWrite);
+        return false;
+    }
+    source.audioFd = readFd;
+    return true;
+}
+
+bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay way, bool announce,
+                     const std::function<std::string(int videoWrite, int audioWrite)>& buildLine) {
+    source.videoFd = 0;
+    source.audioFd = 0;
+    source.CreateProcessObject(flags);
+    int videoWrite = -1, audioWrite = -1;
+    if (!MakeSourcePipes(source, audio, videoWrite, audioWrite)) {
+        source.Close();
+        return false;
+    }
+    const std::string line = buildLine(videoWrite, audioWrite);
+    if (announce) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
+    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
+        source.Close();
+        return false;
+    }
+    return true;
+}
+
 std::string CommandSeconds(int32_t milliseconds) {
     return FormatGeneral(static_cast<float>(milliseconds) / 1000.0f);
+}
+
+std::string QuotedToolPath(const char* key) { return "\"" + EscapeInsideQuotes(GetPrefString(key)) + "\""; }
+
+bool TaskIsJoined(const Task* task) {
+    if (!task || task->group == 0) return false;
+    const Task* following = task->next;
+    return following && following->group == task->group;
+}
+
+OutputPicture TaskOutputPicture(const Task* task) {
+    OutputPicture output;
+    if (!task) return output;
+    task->GetOutputSize(&output.width, &output.height);
+    output.frameRate = GetFrameRateValue(task);
+    output.frameRateText = GetFrameRateText(task);
+    return output;
+}
+
+ByteReader DescriptorReader(int fd) {
+    return [fd](void* buffer, int bytes) -> int { return static_cast<int>(ReadFd(fd, buffer, static_cast<size_t>(bytes))); };
+}
+
+bool WaitReadable(int fd, int timeoutMs) {
+    if (fd < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+bool WaitForFirstBytes(int fd, int timeoutMs) {
+    if (!WaitReadable(fd, timeoutMs)) return false;
+    int waiting = 0;
+    return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
 }

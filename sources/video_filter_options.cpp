@@ -155,10 +155,9 @@ std::string Rotation() {
     return text;
 }
 
-// MPlayer's format names for the pipe's layouts. Its 32-bit names count the
-// bytes of a native word, ours the bytes in memory: our RGB32 (B G R A in
-// memory) is its bgr32.
-const char* FormatName(int colorSpace) {
+}  // namespace
+
+const char* PlayerFormatName(int colorSpace) {
     switch (colorSpace) {
         case kColorYV12: return "yv12";
         case kColorI422: return "422p";
@@ -171,8 +170,6 @@ const char* FormatName(int colorSpace) {
         default: return "i420";
     }
 }
-
-}  // namespace
 
 std::string BuildVideoFilterOptions(const Task& task, const OutputPicture& output, const char* extraFilters,
                                     bool forMEncoder, int colorSpace) {
@@ -209,7 +206,7 @@ std::string BuildVideoFilterOptions(const Task& task, const OutputPicture& outpu
 
     if (forMEncoder && colorSpace >= 0) {
         if (!scaled) text += " -vf-add scale";
-        text += std::string(" -vf-add format=") + FormatName(colorSpace);
+        text += std::string(" -vf-add format=") + PlayerFormatName(colorSpace);
     }
     if (extraFilters && *extraFilters) text += Filter(extraFilters);
     if (scaled && GetPrefInt("videofilter.scale.algorithm") > 0)

@@ -21,14 +21,17 @@
 #include <string>
 #include <vector>
 
+// The program's preference definitions, defaults and codec definitions.
+inline void LoadProgramDefinitions() {
+    const std::string data = VELQ_SOURCE_DIR "/data/";
+    ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
+    ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
+    ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
+}
+
 class AudioJobFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-    }
+    static void SetUpTestSuite() { LoadProgramDefinitions(); }
     static void TearDownTestSuite() { ThePrefs().Clear(); }
 
     void TearDown() override {

@@ -1,4 +1,4 @@
-// The decoder-tool audio sources (MPlayer, FFmpeg) on real tool runs: every sample of tracks in
+// The decoder-tool audio sources (MPlayer, MEncoder, FFmpeg) on real tool runs: every sample of tracks in
 // several containers, exactly as many as ffprobe decodes, and a clear
 // failure for inputs that are not media.
 #include "core/audio_source.h"
@@ -15,17 +15,7 @@
 namespace {
 
 constexpr int kSourceTypes[] = {1, 3};  // MPlayer, FFmpeg
-
-// ffprobe's count of the decoded samples (per channel) of the first audio stream.
-long long ProbeSampleCount(const std::string& path) {
-    ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                      "frame=nb_samples", "-of", "csv=p=0", path});
-    if (probe.exitCode != 0) return -1;
-    std::istringstream lines(probe.output);
-    long long total = 0;
-    for (long long n; lines >> n;) total += n;
-    return total;
-}
+constexpr int kMEncoderSource = 2;
 
 class DecoderAudioSourceTest : public SourceTest {
 protected:
@@ -35,8 +25,16 @@ protected:
         VELQ_REQUIRE_TOOL("ffprobe");
         SourceTest::SetUp();
     }
-    bool Open(CAudioSource& source, const std::string& path) {
+    // Opens on a task with the probe's description of its audio (none: rate 0).
+    bool Open(CAudioSource& source, const std::string& path, int rate = 0, int channels = 0) {
         job.task = Queue(path.c_str(), 0);
+        if (rate > 0) {
+            AudioStreamInfo stream;
+            stream.sampleRate = rate;
+            stream.channels = channels;
+            stream.sampleBits = 16;
+            job.task->audioStreams.push_back(stream);
+        }
         if (!source.Open(&job) || !source.ReadHeader(&job)) return false;
         source.SetRange(&job);
         return true;
@@ -69,7 +67,7 @@ TEST_F(DecoderAudioSourceTest, DeliversEverySampleOfEachContainer) {
         const char* codec;
         int rate, channels;
         bool video;
-        bool primingKeptByMPlayer;  // this MPlayer keeps the encoder's priming and padding samples
+        bool primingKeptByMPlayer;  // this MPlayer (and MEncoder) keeps the encoder's priming and padding samples
     } cases[] = {{"mp4", "aac", 48000, 2, true, true},         {"mkv", "", 44100, 2, true, false},
                  {"mp3", "libmp3lame", 44100, 2, false, false}, {"flac", "flac", 22050, 1, false, false},
                  {"ogg", "libvorbis", 32000, 2, false, true},  {"wv", "wavpack", 44100, 2, false, false}};
@@ -80,16 +78,24 @@ TEST_F(DecoderAudioSourceTest, DeliversEverySampleOfEachContainer) {
         const std::string clip = MakeClip(dir.path(), std::string("clip_") + c.container, spec);
         ASSERT_FALSE(clip.empty());
         const long long probed = ProbeSampleCount(clip);
-        for (int type : kSourceTypes) {
+        std::vector<int> types(std::begin(kSourceTypes), std::end(kSourceTypes));
+        // This MEncoder decodes only inputs with a video stream; it refuses the others at once.
+        if (c.video) types.push_back(kMEncoderSource);
+        else {
+            std::unique_ptr<CAudioSource> mencoder = CreateAudioSource(kMEncoderSource);
+            EXPECT_FALSE(Open(*mencoder, clip, c.rate, c.channels));
+            mencoder->Close();
+        }
+        for (int type : types) {
             SCOPED_TRACE(type);
             std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
             ASSERT_TRUE(source);
-            ASSERT_TRUE(Open(*source, clip));
+            ASSERT_TRUE(Open(*source, clip, c.rate, c.channels));
             EXPECT_EQ(uint32_t(c.rate), source->header.sampleRate);
             EXPECT_EQ(c.channels, source->header.channels);
             EXPECT_EQ(16, source->header.bitsPerSample);
             const long long samples = static_cast<long long>(ReadAll(*source) / source->header.blockAlign);
-            if (type == 1 && c.primingKeptByMPlayer)
+            if (type != 3 && c.primingKeptByMPlayer)
                 EXPECT_NEAR(double(probed), double(samples), 1024.0);  // one codec frame at most
             else
                 EXPECT_EQ(probed, samples);
@@ -103,9 +109,9 @@ TEST_F(DecoderAudioSourceTest, InputsThatAreNotMediaFailToOpen) {
     std::ofstream(notMedia) << "this is plain text, not audio\n";
     for (const std::string& path : {notMedia, dir.path() + "/missing \"quoted\" $(true).mp3"}) {
         SCOPED_TRACE(path);
-        for (int type : kSourceTypes) {
+        for (int type : {1, 2, 3}) {
             std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
-            EXPECT_FALSE(Open(*source, path)) << type;
+            EXPECT_FALSE(Open(*source, path, 44100, 2)) << type;
             source->Close();
         }
     }
@@ -167,6 +173,30 @@ TEST_F(DecoderAudioSourceTest, FormatDecodersDeliverEverySampleFromTheStart) {
         }
     }
     job.startTime = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The header made for MEncoder's bare PCM matches what the chain delivers
+// when the options change the channels and the rate.
+TEST_F(DecoderAudioSourceTest, MEncoderDeliversTheFormatItsHeaderAnnounces) {
+    VELQ_REQUIRE_TOOL("mencoder");
+    ClipSpec spec = AudioClip("mkv", "", 44100, 2);
+    spec.video = true;
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    const long long probed = ProbeSampleCount(clip);
+    ASSERT_TRUE(ThePrefs().SetFromText("overall.audio.channels", "Mono"));
+    ASSERT_TRUE(ThePrefs().SetFromText("audiofilter.resample.samplerate", "22050"));
+    std::unique_ptr<CAudioSource> source = CreateAudioSource(kMEncoderSource);
+    ASSERT_TRUE(Open(*source, clip, 44100, 2));
+    EXPECT_EQ(22050u, source->header.sampleRate);
+    EXPECT_EQ(1, source->header.channels);
+    const long long samples = static_cast<long long>(ReadAll(*source) / source->header.blockAlign);
+    EXPECT_NEAR(double(probed) / 2, double(samples), 64.0);
+    source->Close();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The decoder-tool video sources on real tool runs: every frame of clips in
-// several containers, exactly as many as ffprobe counts, and a clear failure
-// for inputs that are not whole media.
+// several containers, exactly as many as ffprobe counts, at the size the
+// picture options ask for, and a clear failure for inputs that are not whole
+// media. VLC refuses to run as root; as root the tests run the installed VLC
+// as an unprivileged user through a small wrapper script.
 #include "core/transcode_job.h"
 #include "core/video_source.h"
 #include "tests/sources/source_fixture.h"
@@ -8,17 +10,17 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// ffprobe's count of the decoded frames of the first video stream.
-int ProbeFrameCount(const std::string& path) {
-    ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
-    return probe.exitCode == 0 ? std::atoi(probe.output.c_str()) : -1;
-}
+constexpr int kVlcSource = 3;
 
 class DecoderVideoSourceTest : public SourceTest {
 protected:
@@ -27,6 +29,35 @@ protected:
         VELQ_REQUIRE_TOOL("mencoder");
         VELQ_REQUIRE_TOOL("ffprobe");
         SourceTest::SetUp();
+        // The clips must be readable by the user the VLC wrapper runs as.
+        chmod(dir.path().c_str(), 0755);
+    }
+    // Points "videosrc.vlc.path" at a VLC that runs here; false without one.
+    bool UseInstalledVlc() {
+        if (!ToolAvailable("cvlc")) return false;
+        if (geteuid() != 0) {
+            ThePrefs().SetString("videosrc.vlc.path", "cvlc");
+            return true;
+        }
+        if (!ToolAvailable("setpriv")) return false;
+        const std::string home = dir.file("vlc-home");
+        mkdir(home.c_str(), 0777);
+        chmod(home.c_str(), 0777);
+        const std::string wrapper = dir.file("unprivileged-vlc");
+        // The pipes the program made belong to root: the wrapper hands them to nobody first.
+        WriteFile(wrapper, "#!/bin/sh\n"
+                           "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && chown 65534 \"$f\" 2>/dev/null; done\n"
+                           "exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + home +
+                               " vlc -I dummy \"$@\"\n");
+        chmod(wrapper.c_str(), 0755);
+        ThePrefs().SetString("videosrc.vlc.path", wrapper.c_str());
+        return true;
+    }
+    // The source types that decode here: MEncoder, FFmpeg, and VLC when it runs.
+    std::vector<int> InstalledTypes() {
+        std::vector<int> types = {0, 1};
+        if (UseInstalledVlc()) types.push_back(kVlcSource);
+        return types;
     }
     // Opens the source on path and reads its header; false when either fails.
     bool Open(CVideoSource& source, const std::string& path, int width = 160, int height = 120) {
@@ -45,6 +76,8 @@ protected:
     TranscodeJob job;
 };
 
+// The clips fit in the pipe, so a tool may decode them whole and end within
+// the start check: that is no failed start.
 TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
     struct Case {
         const char* container;
@@ -62,7 +95,7 @@ TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
         const std::string clip = MakeClip(dir.path(), std::string("clip_") + c.container, spec);
         ASSERT_FALSE(clip.empty());
         const int probed = ProbeFrameCount(clip);
-        for (int type : {0, 1}) {
+        for (int type : InstalledTypes()) {
             SCOPED_TRACE(type);
             std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
             ASSERT_TRUE(source);
@@ -71,7 +104,15 @@ TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
             EXPECT_EQ(c.height, source->format.height);
             EXPECT_EQ(25, source->format.fpsNum / source->format.fpsDen);
             EXPECT_EQ(c.width * c.height * 3 / 2, source->frameSize);
-            EXPECT_EQ(probed, CountFrames(*source));
+            const int frames = CountFrames(*source);
+            if (type == kVlcSource) {
+                // VLC plays in real time and flushes its video output when the input ends:
+                // the last picture or two of an MPEG-4 or VP8 stream may not reach it.
+                EXPECT_LE(frames, probed);
+                EXPECT_GE(frames, probed - 2);
+            } else {
+                EXPECT_EQ(probed, frames);
+            }
             source->Close();
         }
     }
@@ -104,7 +145,7 @@ TEST_F(DecoderVideoSourceTest, InputsThatAreNotWholeMediaFailOrEndCleanly) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string truncated = dir.path() + "/truncated.mkv";
     std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    for (int type : {0, 1}) {
+    for (int type : InstalledTypes()) {
         SCOPED_TRACE(type);
         for (const std::string& path : {notMedia, dir.path() + "/missing \"quoted\" $(true).mkv"}) {
             std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
@@ -118,6 +159,131 @@ TEST_F(DecoderVideoSourceTest, InputsThatAreNotWholeMediaFailOrEndCleanly) {
         EXPECT_LT(frames, 50);
         source->Close();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The picture options reach the tools in the form each one takes, and the
+// source's format describes exactly the frames that come: every frame of the
+// clip (or of the new rate), each of frameSize bytes.
+TEST_F(DecoderVideoSourceTest, PictureOptionsShapeTheFramesTheFormatDescribes) {
+    ClipSpec spec;
+    spec.seconds = 1.2;
+    spec.videoCodec = "libx264";
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> settings;
+        int ffmpegWidth, ffmpegHeight;  // MEncoder delivers the task's output size
+        int frames;
+    } cases[] = {
+        {"scale",
+         {{"videofilter.scale.enabled", "true"}, {"videofilter.scale.width", "96"}, {"videofilter.scale.height", "64"}},
+         96, 64, 30},
+        {"crop",
+         {{"videofilter.crop.mode", "1"}, {"videofilter.crop.left", "16"}, {"videofilter.crop.top", "8"},
+          {"videofilter.crop.width", "128"}, {"videofilter.crop.height", "96"}},
+         128, 96, 30},
+        {"borders", {{"videofilter.expand.y", "8"}, {"videofilter.expand.height", "136"}}, 160, 136, 30},
+        {"rate",
+         {{"videofilter.frame.enabled", "true"}, {"videofilter.frame.fps", "50"}, {"videofilter.frame.fpsScale", "1"}},
+         160, 120, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, ThePrefs().LoadDefinitions(VELQ_SOURCE_DIR "/data/kzcore.xml", "VelquarionPrefs"));
+        for (auto [key, value] : c.settings) ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key;
+        for (int type : {0, 1}) {
+            SCOPED_TRACE(type);
+            std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
+            Task* task = QueueVideo(clip.c_str(), 160, 120);
+            PrefillVideoSource(*source, *task, job, false);
+            ASSERT_TRUE(source->OpenVideo(task, &job) && source->ReadHeader(&job));
+            int32_t width = c.ffmpegWidth, height = c.ffmpegHeight;
+            if (type == 0) task->GetOutputSize(&width, &height);
+            EXPECT_EQ(width, source->format.width);
+            EXPECT_EQ(height, source->format.height);
+            EXPECT_EQ(width * height * 3 / 2, source->frameSize);
+            const int frames = CountFrames(*source);
+            if (type == 0 && c.frames != 30) {
+                // This MEncoder converts a rate at the cost of the last frames.
+                EXPECT_EQ(50, source->format.fpsNum / source->format.fpsDen);
+                EXPECT_LE(frames, c.frames);
+                EXPECT_GE(frames, c.frames - 8);
+            } else {
+                EXPECT_EQ(c.frames, frames);
+            }
+            source->Close();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// VLC carrying the task's audio writes it to a pipe of its own, read beside the frames.
+TEST_F(DecoderVideoSourceTest, VlcCarriesTheAudioOnAPipeOfItsOwn) {
+    if (!UseInstalledVlc()) GTEST_SKIP() << "needs cvlc";
+    ClipSpec spec;
+    spec.audio = true;
+    spec.channels = 2;
+    spec.seconds = 1.2;
+    spec.container = "mkv";
+    spec.audioCodec = "flac";
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    const long long probed = ProbeSampleCount(clip);
+    std::unique_ptr<CVideoSource> source = CreateVideoSource(kVlcSource);
+    Task* task = QueueVideo(clip.c_str(), 160, 120);
+    PrefillVideoSource(*source, *task, job, true);
+    ASSERT_TRUE(source->OpenVideo(task, &job) && source->ReadHeader(&job));
+    EXPECT_EQ(44100u, source->header.sampleRate);
+    EXPECT_EQ(2, source->header.channels);
+    EXPECT_EQ(16, source->header.bitsPerSample);
+    uint64_t audioBytes = 0;
+    std::thread audio([&] {
+        std::vector<uint8_t> buffer(16384);
+        for (int n; (n = source->ReadAudio(buffer.data(), static_cast<int>(buffer.size()))) > 0;)
+            audioBytes += static_cast<uint64_t>(n);
+    });
+    const int frames = CountFrames(*source);
+    audio.join();
+    EXPECT_GE(frames, 28);
+    EXPECT_NEAR(double(probed), double(audioBytes / source->header.blockAlign), 1024.0);
+    source->Close();
+}
+
+}  // namespace
+
+namespace {
+
+// The tools of these two sources are not packaged here; the tests run where they are installed.
+TEST_F(DecoderVideoSourceTest, ReferenceAndWindowsMediaDecodersDeliverEveryFrame) {
+    struct Case {
+        int type;
+        const char* tool;
+        const char* container;
+    } cases[] = {{5, "ldecod", "264"}, {4, "wmenc", "wmv"}};
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        if (!ToolAvailable(c.tool)) continue;
+        ++ran;
+        ClipSpec spec;
+        spec.seconds = 1.2;
+        spec.container = c.container;
+        const std::string clip = MakeClip(dir.path(), "clip", spec);
+        ASSERT_FALSE(clip.empty());
+        std::unique_ptr<CVideoSource> source = CreateVideoSource(c.type);
+        ASSERT_TRUE(Open(*source, clip));
+        EXPECT_EQ(ProbeFrameCount(clip), CountFrames(*source));
+        source->Close();
+    }
+    if (ran == 0) GTEST_SKIP() << "needs ldecod or wmenc";
 }
 
 }  // namespace

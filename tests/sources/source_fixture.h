@@ -26,7 +26,7 @@ protected:
         ResetTaskTable(TheEngineState());
         InitEngineState(TheEngineState());
     }
-    // A queued task with one video stream of that size at 25 fps.
+    // A queued task with one progressive video stream of that size at 25 fps.
     static Task* QueueVideo(const char* path, int width, int height) {
         Task* task = Queue(path, 0);
         VideoStreamInfo stream;
@@ -34,6 +34,7 @@ protected:
         stream.height = height;
         stream.fpsNum = 25;
         stream.fpsDen = 1;
+        stream.scanMode = 'p';
         task->videoStreams.push_back(stream);
         return task;
     }

@@ -51,7 +51,8 @@ TEST_F(VideoSources, FactoryGivesTheDefaultSourceOutsideTheFamilies) {
         char frame[16];
         EXPECT_EQ(-1, source->ReadFrame(frame)) << "a default source delivers no frames";
     }
-    const char* const built[10] = {"MEncoder", "FFmpeg"};
+    const char* const built[10] = {"MEncoder", "FFmpeg", nullptr, "VLC", "WM Decoder", "JM Decoder",
+                                   nullptr, nullptr, nullptr, "Default Source"};
     for (int type = 0; type <= 9; ++type) {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
         if (built[type])

@@ -50,3 +50,19 @@ ClipFacts ProbeClip(const std::string& path) {
     }
     return facts;
 }
+
+int ProbeFrameCount(const std::string& path) {
+    ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    return probe.exitCode == 0 ? std::atoi(probe.output.c_str()) : -1;
+}
+
+long long ProbeSampleCount(const std::string& path) {
+    ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "frame=nb_samples", "-of", "csv=p=0", path});
+    if (probe.exitCode != 0) return -1;
+    std::istringstream lines(probe.output);
+    long long total = 0;
+    for (long long n; lines >> n;) total += n;
+    return total;
+}

@@ -30,3 +30,8 @@ struct ClipFacts {
 
 // What ffprobe reads from a file; all zero when it cannot read it.
 ClipFacts ProbeClip(const std::string& path);
+
+// ffprobe's count of the decoded frames of the first video stream; -1 when it cannot read the file.
+int ProbeFrameCount(const std::string& path);
+// ffprobe's count of the decoded samples (per channel) of the first audio stream; -1 likewise.
+long long ProbeSampleCount(const std::string& path);

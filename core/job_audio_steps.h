@@ -1,0 +1,18 @@
+// The audio steps that the video and audio job runs share: opening the
+// sources of the job's tracks, and checking and starting an audio encoder on
+// its output. A failure records its TaskError and logs its message with a popup.
+#pragma once
+
+struct TranscodeJob;
+class CAudioEncoder;
+
+// Makes, prepares and opens one source of that type per track, up to count,
+// into the job's audioSources; audioTracks becomes the number opened. False
+// when one did not open (TaskError::AudioSource, "SOURCE_FAIL").
+bool OpenJobAudioSources(TranscodeJob& job, int type, int count);
+// The encoder takes the job's sample rate and settings (else TaskError::AudioFormat).
+bool PrepareJobAudioEncoder(TranscodeJob& job, CAudioEncoder* encoder);
+// Starts audio encoder j on its output file (the "DestFileAudio" of track j)
+// with its command template expanded. False when it did not start
+// (TaskError::AudioEncoder, "ERROR_LOADING").
+bool OpenJobAudioOutput(TranscodeJob& job, int j);

@@ -1,0 +1,30 @@
+#include "sources/y4m_video_source.h"
+
+#include "core/byte_reader.h"
+#include "core/yuv4mpeg.h"
+#include "sources/tool_start.h"
+
+#include <cstring>
+#include <string>
+
+bool CY4mVideoSource::ReadStreamHeader(TranscodeJob* job) {
+    const int fd = videoFd;
+    // A tool that never opens its video output must not hold the job here.
+    if (fd <= 0 || !WaitReadable(fd, kFirstBytesWaitMs)) return false;
+    std::string line;
+    if (ReadY4mHeaderLine(DescriptorReader(fd), line) != 0) return false;
+    if (line.rfind("YUV4MPEG2 W", 0) != 0 || ParseY4mHeader(line, format) != 0) return false;
+    SetupFrames(job);
+    return true;
+}
+
+int CY4mVideoSource::ReadFrame(void* buffer) {
+    if (framesRead >= frameLimit) return -1;
+    char marker[kY4mFrameMarker.size()];
+    if (ReadVideo(marker, static_cast<int>(sizeof marker)) != static_cast<int>(sizeof marker) ||
+        std::memcmp(marker, kY4mFrameMarker.data(), sizeof marker) != 0)
+        return -1;
+    if (ReadVideo(buffer, frameSize) != frameSize) return -1;
+    ++framesRead;
+    return frameSize;
+}
