@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -199,6 +200,16 @@ void SetTaskJob(Task* task, TranscodeJob* job) {
     if (!task) return;
     std::lock_guard<std::mutex> lock(JobAccessMutex());
     task->job = job;
+}
+
+void CountTaskDone(Task* task) {
+    {
+        std::lock_guard<std::mutex> lock(JobAccessMutex());
+        task->progress = 100.0f;
+        task->state = TaskState::Done;
+        std::atomic_ref<int32_t>(GetEngineHost().stats.processedFiles).fetch_add(1);
+    }
+    SetTaskState(task, TaskState::Done);
 }
 
 float Task::GetProgress(int kind) {

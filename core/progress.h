@@ -28,6 +28,10 @@ enum ResourceKind : int {
 
 // Gives the task its running job, or takes it away (null) before the job is destroyed.
 void SetTaskJob(Task* task, TranscodeJob* job);
+// Counts a finished task as done in the run's figures (its progress 100 %,
+// the done count raised) and makes it Done in one step for the readers of
+// the queue progress, then tells the host of the state.
+void CountTaskDone(Task* task);
 
 // The percent of the queue run, counted from the task (from the first task
 // with a job for null; with none running, from the first task not yet

@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/pref_access.h"
 #include "core/pref_switch_lock.h"
+#include "core/progress.h"
 #include "core/relocation.h"
 #include "core/source_folder.h"
 #include "core/task.h"
@@ -227,19 +228,16 @@ void QueueWorker::CountFinished(Task* task) {
     if (mode_ == static_cast<int32_t>(TaskMode::Benchmark)) {
         if (failed) return;
         Raise(stats.decodedMB, SizeMB(*task));
-        SetTaskState(task, TaskState::Done);
-        Raise(stats.processedFiles);
+        CountTaskDone(task);
     } else if (mode_ == static_cast<int32_t>(TaskMode::DemuxOnly) ||
                mode_ == static_cast<int32_t>(TaskMode::RenameOrCopy)) {
         // A failed extraction or move is a failure, not a task done.
         if (failed) return;
-        SetTaskState(task, TaskState::Done);
-        Raise(stats.processedFiles);
+        CountTaskDone(task);
     } else if (mode_ != static_cast<int32_t>(TaskMode::Streaming) &&
                (result_ == kResultDone || result_ == kResultFinished)) {
         Raise(stats.decodedMB, SizeMB(*task));
-        SetTaskState(task, TaskState::Done);
-        Raise(stats.processedFiles);
+        CountTaskDone(task);
     }
 }
 
@@ -275,6 +273,8 @@ bool QueueWorker::RunOnce(Task* task, int index, bool last) {
         Raise(host_.stats.skippedFiles);
         return false;
     }
+    // Each run of a task starts from nothing.
+    task->progress = 0.0f;
     SetTaskState(task, TaskState::Encoding);
     result_ = kResultDone;
     if (mode_ == static_cast<int32_t>(TaskMode::Normal) && WantsTestPhase(*task) && !RunTestPhase(task)) return false;
@@ -294,8 +294,7 @@ bool QueueWorker::RunOnce(Task* task, int index, bool last) {
         const bool again = task->state == TaskState::Finishing || task->state == TaskState::Encoding;
         if (again) {
             Raise(host_.stats.decodedMB, SizeMB(*task));
-            Raise(host_.stats.processedFiles);
-            SetTaskState(task, TaskState::Done);
+            CountTaskDone(task);
         } else {
             SetStateByResult(task);
         }
@@ -325,10 +324,12 @@ void QueueWorker::TakeOverJoinGroup(Task* task) {
         Task* member = *it;
         // The group was run as one: its members are no other worker's to take.
         std::atomic_ref<uint32_t>(member->flags).fetch_or(TaskVisited);
-        SetTaskState(member, task->state);
-        if (task->state != TaskState::Done) continue;
+        if (task->state != TaskState::Done) {
+            SetTaskState(member, task->state);
+            continue;
+        }
         if (member->size > 0) Raise(host_.stats.decodedMB, member->size / 1024);
-        Raise(host_.stats.processedFiles);
+        CountTaskDone(member);
     }
 }
 
