@@ -35,11 +35,11 @@ std::vector<std::tuple<HostEvent, intptr_t, intptr_t>> TaskEvents(const HostReco
     return events;
 }
 
-// The position of the first event of that kind, or -1.
-int PositionOf(const HostRecorder& host, HostEvent event) {
+// The position of the first event of that kind (with that text when given), or -1.
+int PositionOf(const HostRecorder& host, HostEvent event, const char* text = nullptr) {
     const std::vector<RecordedEvent> all = host.All();
     for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].event == event) return static_cast<int>(i);
+        if (all[i].event == event && (!text || all[i].text == text)) return static_cast<int>(i);
     return -1;
 }
 
@@ -238,6 +238,24 @@ TEST_F(QueueLoopTools, BenchmarkLoopsRunTheTaskAgain) {
     // A benchmark keeps no file and reports through its own page, not a message.
     EXPECT_TRUE(FolderEntries(out).empty());
     EXPECT_TRUE(host.Texts(HostEvent::InfoMessage).empty());
+}
+
+TEST_F(QueueLoopTools, TestPhaseRunsAPieceBeforeTheWholeTask) {
+    if (!HaveTools()) GTEST_SKIP() << "x264, lame or mkvmerge missing";
+    Set("overall.task.testPhase", "2");
+    Set("overall.task.testPhasePos", "0");
+    Set("overall.task.testPhaseDuration", "500");
+    const std::vector<Task*> tasks = QueueClips(1, ShortClip(2.0));
+    EXPECT_EQ(QueueRunCompleted, RunQueue(0)) << "error " << static_cast<int>(tasks[0]->error);
+
+    const int tested = PositionOf(host, HostEvent::StatusText, "test_phase");
+    ASSERT_GE(tested, 0);
+    EXPECT_LT(tested, PositionOf(host, HostEvent::TaskStarted));
+    EXPECT_EQ(2u, TaskEvents(host).size());
+    EXPECT_EQ(TaskState::Done, tasks[0]->state);
+    // The test's piece is not kept; the task's own output is whole.
+    EXPECT_EQ(std::vector<std::string>{"clip0.mkv"}, FolderEntries(out));
+    EXPECT_NEAR(2.0, ProbeClip(Output(0)).seconds, 0.3);
 }
 
 }  // namespace
