@@ -15,6 +15,7 @@
 #include "core/transcode_job.h"
 #include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
+#include "tests/core/queue_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +91,8 @@ protected:
 
 TEST_F(QueueLoopTest, TwoWorkersNeverTakeTheSameTask) {
     SetHostCallback(SlowStartCallback);
-    GetEngineHost().parallelWorkers = 2;
     const std::vector<Task*> tasks = QueueMany(100);
-    int32_t results[2] = {};
-    std::thread first([&] { results[0] = RunQueue(0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::thread second([&] { results[1] = RunQueue(1); });
-    first.join();
-    second.join();
+    const std::array<int32_t, 2> results = RunTwoWorkers();
 
     EXPECT_EQ(QueueRunCompleted, results[0]);
     EXPECT_EQ(QueueRunCompleted, results[1]);

@@ -6,6 +6,7 @@
 #include "core/queue_loop.h"
 #include "core/task_control.h"
 #include "tests/core/host_recorder.h"
+#include "tests/core/queue_workers.h"
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -135,14 +136,8 @@ TEST_F(QueueLoopTools, ThreeTasksOnOneWorkerWithRisingProgress) {
 
 TEST_F(QueueLoopTools, FourTasksOnTwoWorkers) {
     if (!HaveTools()) GTEST_SKIP() << "x264, lame or mkvmerge missing";
-    GetEngineHost().parallelWorkers = 2;
     const std::vector<Task*> tasks = QueueClips(4);
-    int32_t results[2] = {};
-    std::thread first([&] { results[0] = RunQueue(0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::thread second([&] { results[1] = RunQueue(1); });
-    first.join();
-    second.join();
+    const std::array<int32_t, 2> results = RunTwoWorkers();
 
     EXPECT_EQ(QueueRunCompleted, results[0]);
     EXPECT_EQ(QueueRunCompleted, results[1]);
