@@ -235,6 +235,17 @@ TEST_F(QueueLoopTools, BenchmarkLoopsRunTheTaskAgain) {
     EXPECT_TRUE(host.Texts(HostEvent::InfoMessage).empty());
 }
 
+TEST_F(QueueLoopTools, DemultiplexModeExtractsTheTracks) {
+    VELQ_REQUIRE_TOOL("ffmpeg");
+    Set("overall.task.mode", "2");
+    Set("overall.demux.demuxer", "2");  // FFmpeg
+    const std::vector<Task*> tasks = QueueClips(1);
+    EXPECT_EQ(QueueRunCompleted, RunQueue(0));
+    EXPECT_EQ(TaskState::Done, tasks[0]->state);
+    EXPECT_EQ(1, GetEngineHost().stats.processedFiles);
+    EXPECT_FALSE(FolderEntries(out).empty());
+}
+
 TEST_F(QueueLoopTools, TestPhaseRunsAPieceBeforeTheWholeTask) {
     if (!HaveTools()) GTEST_SKIP() << "x264, lame or mkvmerge missing";
     Set("overall.task.testPhase", "2");
