@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -207,6 +208,25 @@ TEST_F(QueueLoopTest, FailedJoinCheckEndsTheRunAsFailed) {
     const std::vector<std::string> messages = Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ("TRANSCODE_FAIL", messages.back());
+}
+
+TEST_F(QueueLoopTest, FinishedSourcesAreRelocatedOneAfterAnother) {
+    const std::string done = dir.path() + "/done";
+    ASSERT_EQ(0, MakeDir(done.c_str()));
+    Set("overall.automation.relocInputs", "1");  // move
+    Set("overall.automation.relocInputsPath", done.c_str());
+    QueueMany(3);
+    EXPECT_EQ(QueueRunCompleted, RunQueue(0));
+    // The run ends only after the last move.
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "/clip" + std::to_string(i) + ".mkv";
+        EXPECT_TRUE(FileExist((done + name).c_str())) << name;
+        EXPECT_FALSE(FileExist((dir.path() + name).c_str())) << name;
+        EXPECT_TRUE(Copied(i));
+    }
+    const std::vector<std::string> statuses = host.Texts(HostEvent::StatusText);
+    // One for each task, and one while the run ends waiting for the last.
+    EXPECT_EQ(4, std::count(statuses.begin(), statuses.end(), "relocating"));
 }
 
 TEST_F(QueueLoopTest, CommonSourceFolder) {
