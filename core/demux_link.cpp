@@ -22,3 +22,8 @@ void CleanupExtractedTracks(Task* task, bool remove) {
     const DemuxHooks hooks = Hooks().Get();
     if (hooks.cleanup) hooks.cleanup(task, remove);
 }
+
+int RunDemuxTask(Task* task) {
+    const DemuxHooks hooks = Hooks().Get();
+    return hooks.demuxTask ? hooks.demuxTask(task) : -1;
+}

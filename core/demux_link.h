@@ -14,8 +14,12 @@ struct DemuxHooks {
     std::string (*extract)(int type, Task* task, const std::string& folder, int flags);
     // Forgets the extracted files, removing those other than the source when asked.
     void (*cleanup)(Task* task, bool remove);
+    // The demultiplex-only task mode: the task's tracks into the output folder; 0 when a file was made.
+    int (*demuxTask)(Task* task);
 };
 
 void SetDemuxHooks(const DemuxHooks& hooks);
 std::string ExtractTracks(int type, Task* task, const std::string& folder, int flags);
 void CleanupExtractedTracks(Task* task, bool remove);
+// -1 while no extractors are installed.
+int RunDemuxTask(Task* task);

@@ -10,6 +10,8 @@
 #include "core/muxer.h"
 #include "core/mux_step.h"
 #include "core/post_tools.h"
+#include "core/pref_switch_lock.h"
+#include "core/progress.h"
 #include "core/option_services.h"
 #include "core/output_policy.h"
 #include "core/pref_access.h"
@@ -120,8 +122,11 @@ bool TaskRun::StartChecks() {
 
 bool TaskRun::SetUpJob() {
     job_ = std::make_unique<TranscodeJob>(0);
-    task_->job = job_.get();
-    if (job_->Prepare(task_, false) != 0) {
+    SetTaskJob(task_, job_.get());
+    const int prepared = job_->Prepare(task_, false);
+    // The job has read its settings: the host may switch the preferences again.
+    EndTaskStartHold();
+    if (prepared != 0) {
         // A video job without an encoder that can be made.
         SetTaskError(TaskError::VideoEncoder, task_);
         return false;
@@ -248,6 +253,7 @@ void TaskRun::RecordStatistics(bool finished) {
     if (task_->testPhase) return;
     const bool benchmark = IsModeOf(TaskMode::Benchmark);
     if (sizeKB <= 0 && !benchmark) return;
+    UpdateTaskStats(task_, true);
     RunStats& stats = GetEngineHost().stats;
     if (!benchmark) {
         stats.encodedKB += static_cast<uint32_t>(sizeKB);
@@ -302,8 +308,9 @@ int32_t TaskRun::Run() {
     const int32_t result = static_cast<int32_t>(GetTaskState(task_));
     TheEngineState().currentRunTask = nullptr;
     job_->FreeBuffers();
+    // Readers of the progress must not meet the job while it is destroyed.
+    SetTaskJob(task_, nullptr);
     job_.reset();
-    task_->job = nullptr;
     ReleaseJobMutex();
     return result;
 }

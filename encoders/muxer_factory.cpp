@@ -42,5 +42,5 @@ CMuxer* CreateMuxer(int type) {
 
 void InstallMuxerFactory() {
     SetMuxerFactory({CreateMuxer, [](CMuxer* muxer) { delete muxer; }});
-    SetDemuxHooks({ExtractTracksWith, ForgetExtractedTracks});
+    SetDemuxHooks({ExtractTracksWith, ForgetExtractedTracks, DemuxTask});
 }
