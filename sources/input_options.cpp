@@ -240,8 +240,6 @@ std::string BuildInputOptions(const Task& task, const OutputPicture& output, con
 
     // The quiet choice as the task run took it, so every tool of one task agrees.
     if (TheEngineState().quiet) text += " -really-quiet";
-    // A remote control has no say in a batch run; without this MPlayer tries its socket each time.
-    if (!forMEncoder) text += " -nolirc";
     static const PrefOption kCache[] = {{"overall.preview.cache", "-cache "}, {nullptr, nullptr}};
     text += prefs.BuildOptionsChar(kCache, ' ');
 

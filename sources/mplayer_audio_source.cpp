@@ -11,7 +11,7 @@
 
 std::string CMplayerSource::BuildCommandLine(TranscodeJob* job, int writeFd) {
     Task* task = job ? job->task : nullptr;
-    std::string line = "\"" + std::string(GetPrefString("videosrc.mplayer.path")) + "\" -quiet -nomsgcolor -benchmark";
+    std::string line = "\"" + std::string(GetPrefString("videosrc.mplayer.path")) + "\" -quiet -nomsgcolor -nolirc -benchmark";
     if (task) {
         const AudioStreamInfo* track = task->SelectAudioTrack(job->currentAudioTrack);
         line += BuildInputOptions(*task, OutputPicture(), nullptr, track, false);

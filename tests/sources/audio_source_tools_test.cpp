@@ -29,7 +29,7 @@ public:
         int write = -1;
         if (!CreatePipePair(&audioDescriptor, &write)) return false;
         std::string command = QuoteArgument("mplayer") +
-                              " -really-quiet -nomsgcolor -benchmark -vo null -ao pcm:waveheader:fast:file=/dev/fd/" +
+                              " -really-quiet -nomsgcolor -nolirc -benchmark -vo null -ao pcm:waveheader:fast:file=/dev/fd/" +
                               FormatInt(write) + " -af format=floatle " + QuoteArgument(path_);
         bool started = process->Run(command.c_str(), nullptr, {write});
         close(write);

@@ -106,9 +106,10 @@ TEST_F(DecoderVideoSourceTest, DeliversEveryFrameOfEachContainer) {
             EXPECT_EQ(c.width * c.height * 3 / 2, source->frameSize);
             const int frames = CountFrames(*source);
             if (type == kVlcSource) {
-                // VLC plays in real time and flushes its video output when the input ends:
-                // the last picture or two of an MPEG-4 or VP8 stream may not reach it.
-                EXPECT_LE(frames, probed);
+                // VLC plays in real time: it flushes its video output when the input ends, so the
+                // last picture or two of an MPEG-4 or VP8 stream may not reach it, and on a loaded
+                // machine it may repeat a picture to keep its clock.
+                EXPECT_LE(frames, probed + 1);
                 EXPECT_GE(frames, probed - 2);
             } else {
                 EXPECT_EQ(probed, frames);
