@@ -1,5 +1,6 @@
 #include "core/pref_access.h"
 #include "encoders/audio_encoder_families.h"
+#include "encoders/null_audio_encoder.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ std::unique_ptr<CAudioEncoder> MakeFamily(int type) {
     case 12: return std::make_unique<CAmr>();
     case 13: return std::make_unique<CFFmpegAudioEncoder>();
     case 24: return std::make_unique<CGeneric>();
-    // The in-process and file encoders (4, 17, 22, 25) come with their own classes.
+    case 25: return std::make_unique<CNullAudioEncoder>();
+    // The in-process and file encoders (4, 17, 22) come with their own classes.
     default: return std::make_unique<CAudioEncoder>();
     }
 }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kEncoding = static_cast<int>(TaskState::Encoding);
 constexpr int kError = static_cast<int>(TaskState::Error);
-constexpr int kNullAudioEncoder = 25;
 
 ClipSpec Tone() {
     ClipSpec spec;
@@ -42,8 +41,6 @@ protected:
 TEST_F(AudioJobTools, NormalisedTaskMeasuresItsGainBeforeItEncodes) {
     VELQ_REQUIRE_TOOL("lame");
     // The pre-pass feeds the null audio encoder, which discards what it is given.
-    std::unique_ptr<CAudioEncoder> discarding = MakeAudioEncoder(kNullAudioEncoder);
-    if (!discarding || !discarding->Prepare(nullptr)) GTEST_SKIP() << "no null audio encoder (type 25) is built";
     Set("audiofilter.volume.normalization", "3");
     Task* task = Queue(Clip("tone", Tone()));
     ASSERT_NE(nullptr, task);
@@ -53,7 +50,9 @@ TEST_F(AudioJobTools, NormalisedTaskMeasuresItsGainBeforeItEncodes) {
     // The pre-pass first, the preferences refreshed, then the encode.
     std::vector<std::string> steps;
     for (const RecordedEvent& e : host.All()) {
-        if (e.event == HostEvent::StatusText && !e.text.empty()) steps.push_back(e.text);
+        // The scan's own status texts come before; the run's steps are what is checked.
+        if (e.event == HostEvent::StatusText && (e.text == "preprocessing" || e.text == "transcoding_audio"))
+            steps.push_back(e.text);
         if (e.event == HostEvent::RefreshRequest && e.first == 2) steps.push_back("refresh");
     }
     const std::vector<std::string> expected = {"preprocessing", "refresh", "transcoding_audio"};
