@@ -11,7 +11,6 @@
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/message_loop.h"
-#include "gui/notify_gui.h"
 #include "gui/power_actions.h"
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
@@ -50,9 +49,8 @@ int g_startedWorkers = 0;  // GUI thread only
 std::atomic<int32_t> g_runsEnded{0};
 std::atomic<int32_t> g_actionChosenFor{-1};
 
-int32_t Notify(HostEvent event, const char* text) {
-    return NotifyGui(static_cast<int32_t>(event), HostArg(text), 0);
-}
+// Through the host record, whose callback is the core event handler.
+int32_t Notify(HostEvent event, const char* text) { return SendHostEvent(event, HostArg(text)); }
 
 bool TaskModeIs(TaskMode mode) { return AppHost().taskMode == static_cast<int32_t>(mode); }
 

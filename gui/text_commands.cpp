@@ -11,7 +11,6 @@
 #include "gui/gui_strings.h"
 #include "gui/match_table.h"
 #include "gui/message_loop.h"
-#include "gui/notify_gui.h"
 #include "gui/run_control.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
@@ -36,7 +35,7 @@ constexpr uint32_t kPlayFlags = 0x8000010;
 constexpr uint32_t kPreviewOutputFlags = 0xA000010;
 
 void ReportError(const char* key) {
-    NotifyGui(static_cast<int32_t>(HostEvent::ErrorMessage), HostArg(GuiText(key)), 0);
+    SendHostEvent(HostEvent::ErrorMessage, HostArg(GuiText(key)));
 }
 
 // The second argument as the window that owns a dialog: null unless it is one of ours.

@@ -14,6 +14,7 @@
 #include "gui/message_loop.h"
 #include "gui/preset_switch.h"
 #include "gui/resource_ids.h"
+#include "gui/run_control.h"
 #include "gui/startup.h"
 #include "gui/startup_state.h"
 #include "gui/startup_thread.h"
@@ -127,7 +128,8 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
 bool ExitApplication(bool saveFiles) {
     StopStartupThread();
     SetTaskState(nullptr, TaskState::Stopping);
-    bool stopped = StopWorkersPumping();
+    // The workers have left the queue loop; their threads end once the run is finished.
+    bool stopped = StopWorkersPumping() && WaitTranscodeThreads(kWorkerStopTimeoutMs) != 0;
     if (saveFiles) {
         SaveUserPrefs();
         if (GetPrefInt("overall.task.saveQueue")) SaveQueue(GetDataPath("queue.xml").c_str());
