@@ -24,12 +24,12 @@
 #include <cctype>
 #include <chrono>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kStopWaitMs = 3000;
+constexpr int kStopRepeatMs = 100;
 constexpr int kWelcomeCloseWaitMs = 200;
 constexpr uint32_t kPlayFlags = 0x8000010;
 constexpr uint32_t kPreviewOutputFlags = 0xA000010;
@@ -55,9 +55,13 @@ void RestoreMainWindow(CDlgMainBase& main) {
     BringToFront(main);
 }
 
+// A job sets its task back to Encoding when its next pass begins, which would
+// undo a single stop: the stop is repeated until the workers have ended.
 void StopRun() {
-    StopTask(nullptr);
-    WaitTranscodeThreads(kStopWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    do {
+        StopTask(nullptr);
+    } while (WaitTranscodeThreads(kStopRepeatMs) == 0 && std::chrono::steady_clock::now() < deadline);
 }
 
 void ToggleRun(CDlgMainBase& main) {
