@@ -6,7 +6,7 @@
 #include "core/engine_host.h"
 #include "core/file_moves.h"
 #include "core/host_event.h"
-#include "core/job_audio_steps.h"
+#include "core/job_run_steps.h"
 #include "core/job_mutex.h"
 #include "core/job_threads.h"
 #include "core/job_worker.h"
@@ -39,7 +39,7 @@ public:
 
 private:
     bool ReadsItself() const { return job_.audioEncoders[0] && (job_.audioEncoders[0]->flags & ReadsSource); }
-    bool Splitting() const { return task_->state == TaskState::Splitting; }
+    bool Splitting() const { return GetTaskState(task_) == TaskState::Splitting; }
     void MakeEncoders();
     bool OpenSources();
     bool PrepareEncoders();
@@ -93,16 +93,16 @@ void AudioJobRun::Wait() {
     ReleaseJobMutex();
     SleepMs(100);
     if (ReadsItself()) {
-        while (task_->state < TaskState::Stopping && job_.audioEncoders[0]->UpdateProgress(&task_->audioProgress)) {
+        while (GetTaskState(task_) < TaskState::Stopping && job_.audioEncoders[0]->UpdateProgress(&task_->audioProgress)) {
         }
     } else {
-        while (task_->state < TaskState::Stopping) {
+        while (GetTaskState(task_) < TaskState::Stopping) {
             SleepMs(kJobPollMs);
             if (decode_.Ended()) {
                 decode_.Close();
                 // A decoder that stopped short leaves a truncated output.
                 if (!job_.audioRing->endOfStream) {
-                    if (task_->state == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
+                    if (GetTaskState(task_) == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
                     break;
                 }
             }
@@ -139,7 +139,7 @@ void AudioJobRun::ShutDown() {
             if (encoder) encoder->Finish(1);
     }
     if (!encode_.WaitEnded(atEnd ? kWorkerFinishWaitMs : kWorkerShortWaitMs)) {
-        if (task_->state == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
+        if (GetTaskState(task_) == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
         for (CAudioEncoder* encoder : job_.audioEncoders) KillChild(encoder);
     }
     encode_.Close();
@@ -149,13 +149,18 @@ void AudioJobRun::ShutDown() {
         encoder->Finish(0);
         encoder->Close();
         job_.log.LogMessageFormat("UNLOADED", encoder->GetName());
-        if (tag && !(encoder->flags & TagsItself) && task_->state != TaskState::Error)
+        if (tag && !(encoder->flags & TagsItself) && GetTaskState(task_) != TaskState::Error)
             WriteTags(task_->destFile.str(), task_);
         delete encoder;
         encoder = nullptr;
     }
     if (!GetPrefInt("overall.task.keepTemp"))
         RemoveRegularFile(GetVariable(task_, &job_, "TempFile") + ".wav", kTempWavRetryMs);
+    if (decode_.Exists()) {
+        // A split part's decoder would go on for the next part; the run ends here, so it ends with it.
+        for (CAudioSource* source : job_.audioSources) KillChild(source);
+        decode_.Close();
+    }
     if (closeSources) {
         for (CAudioSource*& source : job_.audioSources) {
             delete source;
@@ -181,13 +186,7 @@ bool AudioJobRun::Run() {
     job_.outputFile = GetVariable(task_, &job_, "DestFileAudio");
     job_.phase = JobEncoding;
     task_->audioProgress = AudioProgress();
-    const int32_t mode = GetEngineHost().taskMode;
-    if (mode == static_cast<int32_t>(TaskMode::Benchmark))
-        SendHostEvent(HostEvent::StatusText, HostArg("benchmarking"));
-    else if (mode == static_cast<int32_t>(TaskMode::Streaming))
-        SendHostEvent(HostEvent::StatusText, HostArg("streaming"));
-    else if (!task_->testPhase)
-        SendHostEvent(HostEvent::StatusText, HostArg(preprocess_ ? "preprocessing" : "transcoding_audio"));
+    ShowRunStatus(*task_, preprocess_ ? "preprocessing" : "transcoding_audio");
     bool ready = OpenSources();
     if (ready) {
         task_->audioProgress.duration = job_.duration ? job_.duration : task_->duration;

@@ -192,16 +192,22 @@ bool AudioDecoder::WaitTrackFree(int track, int timeout) {
         [this] { return ring_.audioWaiting.load(); });
 }
 
+// The title gain into a stream description's value; a track too short to measure leaves it cleared.
+void StoreGain(GainAnalysis* analysis, float& value) {
+    if (!analysis) return;
+    const double gain = analysis->GetTitleGain();
+    if (gain != GainAnalysis::kNotEnoughSamples) value = static_cast<float>(gain);
+}
+
 void AudioDecoder::End() {
     if (perChannel_) {
         if (AudioStreamInfo* stream = StreamOf(task_, 0)) {
-            if (gains_[0]) stream->volume = static_cast<float>(gains_[0]->GetTitleGain());
-            if (gains_[1]) stream->peak = static_cast<float>(gains_[1]->GetTitleGain());
+            StoreGain(gains_[0].get(), stream->volume);
+            StoreGain(gains_[1].get(), stream->peak);
         }
     } else {
         for (int k = 0; k < tracks_; ++k)
-            if (AudioStreamInfo* stream = StreamOf(task_, k); stream && gains_[k])
-                stream->volume = static_cast<float>(gains_[k]->GetTitleGain());
+            if (AudioStreamInfo* stream = StreamOf(task_, k)) StoreGain(gains_[k].get(), stream->volume);
     }
     for (auto& gain : gains_) gain.reset();
     if (!endMarked_) ring_.WriteEndMark(GetPrefInt("overall.audio.timeout"));
@@ -238,10 +244,19 @@ int AudioDecoder::Run() {
             break;
         }
         int bytes[AudioRing::kTracks] = {};
-        for (int k = 0; k < tracks_; ++k) bytes[k] = FillChunk(k);
-        if (bytes[0] <= 0) {
+        int length = 0;
+        for (int k = 0; k < tracks_; ++k) {
+            bytes[k] = std::max(FillChunk(k), 0);
+            length = std::max(length, bytes[k]);
+        }
+        if (length == 0) {
             endMarked_ = ring_.WriteEndMark(0);
             break;
+        }
+        // A track that has ended goes on as silence while another still plays, so every row stays whole.
+        for (int k = 0; k < tracks_; ++k) {
+            std::memset(ring_.WriteChunk(k) + bytes[k], 0, static_cast<size_t>(length - bytes[k]));
+            bytes[k] = length;
         }
         // The duration is counted on what was decoded, so the audio never runs past it.
         const bool last = limit > 0 && decoded_ + static_cast<uint64_t>(bytes[0]) >= limit;
@@ -249,13 +264,14 @@ int AudioDecoder::Run() {
             const int keep = static_cast<int>(limit - decoded_);
             for (int k = 0; k < tracks_; ++k) bytes[k] = std::min(bytes[k], keep);
         }
-        for (int k = 0; k < tracks_; ++k) {
-            if (bytes[k] <= 0) continue;
-            if (gains_[0] || gains_[1]) Analyze(k, ring_.WriteChunk(k), bytes[k]);
-            ring_.PublishChunk(k, bytes[k]);
+        if (bytes[0] > 0) {
+            for (int k = 0; k < tracks_; ++k) {
+                if (gains_[0] || gains_[1]) Analyze(k, ring_.WriteChunk(k), bytes[k]);
+                ring_.PublishChunk(k, bytes[k]);
+            }
+            decoded_ += static_cast<uint64_t>(bytes[0]);
+            ring_.PublishRow();
         }
-        decoded_ += static_cast<uint64_t>(std::max(bytes[0], 0));
-        if (bytes[0] > 0) ring_.PublishRow();
         if (last) {
             endMarked_ = ring_.WriteEndMark(timeout);
             break;

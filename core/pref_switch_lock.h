@@ -12,3 +12,10 @@
 #include <mutex>
 
 std::recursive_timed_mutex& PrefSwitchMutex();
+
+// The queue worker's hold of the lock from before TaskStarted until its job
+// has read its settings: begun by the worker, ended by the task run once
+// Prepare returned, or by the worker when the run ended sooner. Per thread;
+// ending a hold this thread does not have does nothing.
+void BeginTaskStartHold();
+void EndTaskStartHold();

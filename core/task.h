@@ -233,4 +233,11 @@ struct Task {
     // After a run: sets TaskError::Duration when the job's output is more
     // than 3 s shorter than expected. Always true.
     bool CheckOutputDuration(TranscodeJob* outputJob);
+    // The percent done of the running pass from the audio (kind 1) or video
+    // (kind 2) position against its duration, at most 100; -1 without a job.
+    // Computed at most every 100 ms per task: a call in between gets the last value.
+    float GetProgress(int kind);
+
+    int64_t progressTick = 0;   // GetTime of the last progress computation
+    float progressCache = 0.0f;  // the value it gave
 };

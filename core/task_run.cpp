@@ -9,6 +9,8 @@
 #include "core/muxer.h"
 #include "core/mux_step.h"
 #include "core/post_tools.h"
+#include "core/pref_switch_lock.h"
+#include "core/progress.h"
 #include "core/option_services.h"
 #include "core/output_policy.h"
 #include "core/pref_access.h"
@@ -118,8 +120,11 @@ bool TaskRun::StartChecks() {
 
 bool TaskRun::SetUpJob() {
     job_ = std::make_unique<TranscodeJob>(0);
-    task_->job = job_.get();
-    if (job_->Prepare(task_, false) != 0) {
+    SetTaskJob(task_, job_.get());
+    const int prepared = job_->Prepare(task_, false);
+    // The job has read its settings: the host may switch the preferences again.
+    EndTaskStartHold();
+    if (prepared != 0) {
         // A video job without an encoder that can be made.
         SetTaskError(TaskError::VideoEncoder, task_);
         return false;
@@ -174,10 +179,10 @@ void TaskRun::RunAudioOnly() {
     job_->passes = prePass ? 2 : 1;
     for (job_->pass = 1; job_->pass <= job_->passes; ++job_->pass) {
         const bool preprocess = prePass && job_->pass == 1;
-        if (!job_->RunAudio(preprocess) || task_->state == TaskState::Error) {
+        if (!job_->RunAudio(preprocess) || GetTaskState(task_) == TaskState::Error) {
             job_->log.LogMessage("ERROR_AUDIO");
             // A failed audio pass is a failed task: it is neither finished nor counted as done.
-            if (task_->state != TaskState::Stopping && task_->state != TaskState::Skipping)
+            if (GetTaskState(task_) != TaskState::Stopping && GetTaskState(task_) != TaskState::Skipping)
                 SetTaskState(task_, TaskState::Error);
             break;
         }
@@ -196,7 +201,7 @@ void TaskRun::RunWithVideo() {
         if (job_->audioCopyMuxed) {
             SetTaskState(task_, TaskState::Encoding);
             AddMuxStream(task_, MuxStreamAudio, task_->source.str(), 0);
-        } else if (task_->state < TaskState::Stopping) {
+        } else if (GetTaskState(task_) < TaskState::Stopping) {
             job_->RunAudio(false);
         }
         return;
@@ -205,13 +210,13 @@ void TaskRun::RunWithVideo() {
         job_->RunAudio(true);
         SendHostEvent(HostEvent::RefreshRequest, 2);
     }
-    if (task_->state < TaskState::Stopping) job_->RunVideo();
+    if (GetTaskState(task_) < TaskState::Stopping) job_->RunVideo();
 }
 
 void TaskRun::Finish() {
     const bool finishing = !WritesNoFile(job_->videoEncoderType) && !IsModeOf(TaskMode::Benchmark) &&
                            !IsModeOf(TaskMode::Streaming) &&
-                           (task_->state == TaskState::Encoding || task_->state == TaskState::Finishing);
+                           (GetTaskState(task_) == TaskState::Encoding || GetTaskState(task_) == TaskState::Finishing);
     if (finishing) {
         if (GetPrefInt("overall.subtitle.mode") == 2 && *task_->subtitle.str())
             AddMuxStream(task_, MuxStreamSubtitle, task_->subtitle.str(), 0);
@@ -238,6 +243,7 @@ void TaskRun::RecordStatistics(bool finished) {
     if (task_->testPhase) return;
     const bool benchmark = IsModeOf(TaskMode::Benchmark);
     if (sizeKB <= 0 && !benchmark) return;
+    UpdateTaskStats(task_, true);
     RunStats& stats = GetEngineHost().stats;
     if (!benchmark) {
         stats.encodedKB += static_cast<uint32_t>(sizeKB);
@@ -260,13 +266,13 @@ void TaskRun::CleanUp() {
     StopPreview();
     task_->DeleteTempFiles(!GetPrefInt("overall.task.keepTemp") && job_->muxer);
     const bool normalMode = IsModeOf(TaskMode::Normal);
-    if (task_->state == TaskState::Error && normalMode && !GetPrefInt("overall.task.keepUnfinished"))
+    if (GetTaskState(task_) == TaskState::Error && normalMode && !GetPrefInt("overall.task.keepUnfinished"))
         RemoveOutputMadeHere();
-    if (task_->state != TaskState::Encoding && task_->state != TaskState::Finishing) task_->destFile.reset();
+    if (GetTaskState(task_) != TaskState::Encoding && GetTaskState(task_) != TaskState::Finishing) task_->destFile.reset();
     if ((task_->testPhase && !GetPrefInt("overall.task.testFileSaved")) || IsModeOf(TaskMode::Benchmark))
         RemoveOutputMadeHere();
     if (!WritesNoFile(job_->videoEncoderType) && !IsModeOf(TaskMode::Benchmark) && !IsModeOf(TaskMode::Streaming) &&
-        !task_->testPhase && job_->stackMode == 0 && task_->state == TaskState::Encoding && job_->videoEnabled) {
+        !task_->testPhase && job_->stackMode == 0 && GetTaskState(task_) == TaskState::Encoding && job_->videoEnabled) {
         task_->CheckOutputDuration(job_.get());
     }
 }
@@ -288,11 +294,12 @@ int32_t TaskRun::Run() {
         Finish();
     }
     CleanUp();
-    const int32_t result = static_cast<int32_t>(task_->state);
+    const int32_t result = static_cast<int32_t>(GetTaskState(task_));
     TheEngineState().currentRunTask = nullptr;
     job_->FreeBuffers();
+    // Readers of the progress must not meet the job while it is destroyed.
+    SetTaskJob(task_, nullptr);
     job_.reset();
-    task_->job = nullptr;
     ReleaseJobMutex();
     return result;
 }

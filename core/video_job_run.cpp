@@ -5,7 +5,7 @@
 #include "core/encoder_factory.h"
 #include "core/engine_host.h"
 #include "core/host_event.h"
-#include "core/job_audio_steps.h"
+#include "core/job_run_steps.h"
 #include "core/job_mutex.h"
 #include "core/job_threads.h"
 #include "core/job_worker.h"
@@ -15,6 +15,7 @@
 #include "core/task_cleanup.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
+#include "core/task_scan.h"
 #include "core/transcode_job.h"
 #include "core/variables.h"
 #include "core/video_encoder.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr int kStallLimitMs = 10000;
 constexpr int kNoDecoding = 11;  // VideoSourceType: the encoder reads the input itself
 constexpr int kAviSynthBridge = 2;
 constexpr uint32_t kHighPriorityClass = 0x80;
+constexpr int32_t kMaxStackedSources = 4;
+constexpr int32_t kStackColorSpace = 5;  // RGB24: the parts are composed in RGB
 
 class VideoJobRun {
 public:
@@ -49,14 +53,17 @@ public:
 
 private:
     bool HasAudio() const { return job_.audioEnabled; }
-    bool Stopped() const { return task_->state >= TaskState::Stopping; }
-    bool Splitting() const { return task_->state == TaskState::Splitting; }
+    bool Splitting() const { return GetTaskState(task_) == TaskState::Splitting; }
     // A failed check or step: the code (Error unless Stopping) and the message with a popup.
     void Fail(TaskError code, const char* key, const char* argument = nullptr);
     bool Check();
     // One pass; false when it failed. End() shuts down what it started.
     bool RunPass();
     bool OpenSources();
+    // The sources of a stack, chained behind the main one (at most four in all).
+    void ChainStackSources();
+    void Chain(int32_t type, Task* owner);
+    bool OpenChainedSources();
     bool OpenAudioSources();
     void RouteAudio();
     void SetOutputFormat();
@@ -68,6 +75,9 @@ private:
     void Wait();
     void EndPass();
     void CloseSources();
+    // A split part keeps its sources and decoders for the next one; a new
+    // pass, and the end of the run, end them.
+    void EndLeftoverSources();
     void FinishAudio();
     void AfterPasses();
 
@@ -77,7 +87,9 @@ private:
     std::thread heartbeatSlot_;
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
-    bool sourceFailed_ = false;
+    int32_t wantedStackMode_ = 0;
+    // The task each chained source decodes; null for a group member without video.
+    std::vector<Task*> chainTasks_;
 };
 
 void VideoJobRun::Fail(TaskError code, const char* key, const char* argument) {
@@ -127,7 +139,7 @@ bool VideoJobRun::Check() {
                !encoder_->IsFormatSupported(job_.containerText.c_str())) {
         Fail(TaskError::VideoFormat, "video_encoder_unsupport_container");
     }
-    return task_->state != TaskState::Error;
+    return GetTaskState(task_) != TaskState::Error;
 }
 
 void VideoJobRun::RouteAudio() {
@@ -178,13 +190,12 @@ bool VideoJobRun::OpenSources() {
         task_->videoProgress = VideoProgress();
         task_->videoProgress.duration = job_.duration ? job_.duration : task_->duration;
         std::unique_ptr<CVideoSource> source = CreateVideoSource(job_.videoSourceType);
-        // Chaining further sources for stacking is not built: a single source never stacks.
-        job_.stackCount = 1;
-        job_.stackMode = 0;
         encoder_->returnsAudio = false;
         bool opened = false;
         if (source) {
             job_.videoSource = source.release();
+            ChainStackSources();
+            task_->videoProgress.outputKB = task_->audioProgress.outputKB = 0;
             RouteAudio();
             PrefillVideoSource(*job_.videoSource, *task_, job_, job_.videoSource->carriesAudio);
             job_.stackedSources = 0;
@@ -204,6 +215,72 @@ bool VideoJobRun::OpenSources() {
         }
         job_.videoSourceType = next;
     }
+}
+
+void VideoJobRun::Chain(int32_t type, Task* owner) {
+    if (static_cast<int32_t>(chainTasks_.size()) >= kMaxStackedSources - 1) return;
+    std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
+    if (!source) return;
+    CVideoSource* last = job_.videoSource;
+    while (last->next) last = last->next.get();
+    last->next = std::move(source);
+    chainTasks_.push_back(owner);
+}
+
+void VideoJobRun::ChainStackSources() {
+    chainTasks_.clear();
+    job_.stackMode = wantedStackMode_;
+    if (job_.stackMode != 0) {
+        const char* stackFile = GetPrefString("overall.stack.file");
+        if (stackFile && *stackFile) {
+            if (!job_.stackTask && (job_.stackTask = AllocTask(stackFile))) ScanTask(job_.stackTask, false);
+            Task* stack = job_.stackTask;
+            if (stack && !stack->videoStreams.empty()) {
+                stack->flags |= TaskOwnGeometry;
+                task_->GetOutputSize(&stack->targetWidth, &stack->targetHeight);
+                Chain(job_.ChooseVideoSource(stack), stack);
+            }
+        } else if (task_->videoStreams.size() > 1) {
+            for (size_t i = 1; i < task_->videoStreams.size(); ++i) Chain(job_.videoSourceType, task_);
+        } else if (task_->group != 0) {
+            for (Task* member = GetNextTask(task_); member && member->group == task_->group; member = GetNextTask(member)) {
+                ScanTask(member, false);
+                Chain(job_.videoSourceType, member->videoStreams.empty() ? nullptr : member);
+            }
+        } else {
+            job_.stackMode = 0;
+        }
+    }
+    job_.stackCount = 1 + static_cast<int32_t>(chainTasks_.size());
+    if (job_.stackCount == 1) job_.stackMode = 0;
+    if (job_.stackMode == 3 && job_.stackCount < kMaxStackedSources) job_.stackMode = 1;
+}
+
+bool VideoJobRun::OpenChainedSources() {
+    CVideoSource* main = job_.videoSource;
+    size_t index = 0;
+    for (CVideoSource* s = main->next.get(); s; s = s->next.get(), ++index) {
+        Task* owner = chainTasks_[index];
+        if (!owner) continue;
+        PrefillVideoSource(*s, *owner, job_, false);
+        s->format.colorSpace = main->format.colorSpace;
+        s->sourceAppliesFilters = main->sourceAppliesFilters;
+        if (owner == task_) ++job_.stackedSources;
+        s->OpenVideo(owner, &job_);
+        s->SetDecoderPriority();
+    }
+    index = 0;
+    for (CVideoSource* s = main->next.get(); s; s = s->next.get(), ++index) {
+        if (!chainTasks_[index] || s->ReadHeader(&job_)) continue;
+        for (CVideoSource* t = main; t; t = t->next.get()) {
+            t->StopCapture();
+            t->Close();
+            if (t == s) break;
+        }
+        SetTaskError(TaskError::VideoSource, task_);
+        return false;
+    }
+    return true;
 }
 
 void VideoJobRun::SetOutputFormat() {
@@ -233,6 +310,21 @@ void VideoJobRun::SetOutputFormat() {
         else out.fieldOrder = task_->videoStreams.empty() ? 0 : task_->videoStreams.front().scanMode;
     }
     out.frameCount = source->format.frameCount;
+    if (job_.stackMode == 5) out.fpsNum *= 2;
+    if (job_.stackMode == 0) return;
+    if (!GetPrefInt("overall.stack.expand")) {
+        out.colorSpace = kStackColorSpace;
+        return;
+    }
+    const CVideoSource* first = source->next.get();
+    if (job_.stackMode == 3 && first && first->next) {
+        out.width += first->format.width;
+        out.height += first->next->format.height;
+    }
+    for (const CVideoSource* s = first; s && (job_.stackMode == 1 || job_.stackMode == 2); s = s->next.get()) {
+        if (job_.stackMode == 1) out.width += s->format.width;
+        else out.height += s->format.height;
+    }
 }
 
 bool VideoJobRun::StartVideoEncoder() {
@@ -315,9 +407,9 @@ void VideoJobRun::Wait() {
     auto noEncoderLeft = [&] {
         return waitsForConsole ? !videoEncode_.Exists() && !heartbeat_.Exists() : !videoEncode_.Exists();
     };
-    while (task_->state < TaskState::Stopping) {
+    while (GetTaskState(task_) < TaskState::Stopping) {
         SleepUntilAWorkerEnds();
-        if (task_->state == TaskState::Paused) continue;
+        if (GetTaskState(task_) == TaskState::Paused) continue;
         if (!videoDecode_.Exists() && !videoEncode_.Exists() && !audioDecode_.Exists() && !audioEncode_.Exists() &&
             !heartbeat_.Exists())
             break;
@@ -327,7 +419,7 @@ void VideoJobRun::Wait() {
         if (beat > static_cast<uint64_t>(task_->startTime) && now - static_cast<int64_t>(beat) > kStallLimitMs) {
             // A hung encoder leaves a truncated file: that is a failure, not a finished task.
             job_.log.Write("Encoder stalled for more than 10 seconds.");
-            if (task_->state == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
+            if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
             break;
         }
         if (heartbeat_.Ended()) {
@@ -340,7 +432,7 @@ void VideoJobRun::Wait() {
                 for (CVideoSource* s = job_.videoSource; s; s = s->next.get()) s->Close();
             }
             if (frames && !frames->endOfStream) {
-                if (task_->state == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
+                if (GetTaskState(task_) == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
                 break;
             }
         }
@@ -349,7 +441,7 @@ void VideoJobRun::Wait() {
             videoEncode_.Close();
             if (videoDecode_.Exists()) {
                 job_.log.Write("Encoder terminated unexpectedly.");
-                if (task_->state == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
+                if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
             }
             if (!audioEncode_.Exists()) break;
         }
@@ -378,6 +470,15 @@ void VideoJobRun::CloseSources() {
     }
     delete job_.videoSource;
     job_.videoSource = nullptr;
+}
+
+void VideoJobRun::EndLeftoverSources() {
+    if (!videoDecode_.Exists() && !audioDecode_.Exists() && !job_.videoSource) return;
+    for (CVideoSource* source = job_.videoSource; source; source = source->next.get()) KillChild(source);
+    for (CAudioSource* source : job_.audioSources) KillChild(source);
+    videoDecode_.Close();
+    audioDecode_.Close();
+    CloseSources();
 }
 
 void VideoJobRun::FinishAudio() {
@@ -468,6 +569,7 @@ bool VideoJobRun::RunPass() {
     task_->progress = 0.0f;
     task_->pass = job_.pass;
     task_->passes = job_.passes;
+    EndLeftoverSources();
     if (!OpenSources()) return false;
     CVideoSource* source = job_.videoSource;
     source->SetDecoderPriority();
@@ -480,6 +582,7 @@ bool VideoJobRun::RunPass() {
             job_.log.LogMessageFormat("LOADED", job_.audioEncoders[j]->GetName());
         }
     }
+    if (!OpenChainedSources()) return false;
     SetTaskState(task_, TaskState::Encoding);
     for (CAudioSource* audio : job_.audioSources) {
         if (audio && !audio->ReadHeader(&job_)) {
@@ -502,13 +605,7 @@ bool VideoJobRun::RunPass() {
         Fail(TaskError::VideoEncoder, "INCORRECT_SETTINGS", encoder_->GetName());
         return false;
     }
-    const int32_t mode = GetEngineHost().taskMode;
-    if (mode == static_cast<int32_t>(TaskMode::Benchmark))
-        SendHostEvent(HostEvent::StatusText, HostArg("benchmarking"));
-    else if (mode == static_cast<int32_t>(TaskMode::Streaming))
-        SendHostEvent(HostEvent::StatusText, HostArg("streaming"));
-    else if (!task_->testPhase)
-        SendHostEvent(HostEvent::StatusText, HostArg("transcoding"));
+    ShowRunStatus(*task_, "transcoding");
     job_.outputFile = GetVariable(task_, &job_, "DestFile");
     encoder_->appliesVideoFilters =
         !(source->SupportsVideoFilters() && encoder_->takesVideo && job_.videoApplicator != 1);
@@ -524,7 +621,7 @@ bool VideoJobRun::RunPass() {
     ReleaseJobMutex();
     Wait();
     TakeJobMutex();
-    return task_->state != TaskState::Error;
+    return GetTaskState(task_) != TaskState::Error;
 }
 
 void VideoJobRun::AfterPasses() {
@@ -550,18 +647,20 @@ void VideoJobRun::AfterPasses() {
 
 bool VideoJobRun::Run() {
     if (!task_) return false;
+    wantedStackMode_ = job_.stackMode;
     if (!Check()) return false;
     const uint32_t mode = job_.videoMode;
     job_.passes = mode == 3 ? 2 : mode == 4 ? 3 : 1;
     job_.pass = 1;
     bool result = false;
-    while (task_->state < TaskState::Stopping && job_.pass <= job_.passes) {
+    while (GetTaskState(task_) < TaskState::Stopping && job_.pass <= job_.passes) {
         result = RunPass();
         EndPass();
         ++job_.pass;
     }
+    EndLeftoverSources();
     AfterPasses();
-    return result && task_->state != TaskState::Error;
+    return result && GetTaskState(task_) != TaskState::Error;
 }
 
 }  // namespace

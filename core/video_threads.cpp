@@ -1,12 +1,14 @@
 // The video decode, video encode and heartbeat threads of a job.
 #include "core/color_space.h"
 #include "core/engine_host.h"
+#include "core/gpu_filter.h"
 #include "core/host_event.h"
 #include "core/job_thread_support.h"
 #include "core/job_threads.h"
 #include "core/logger.h"
 #include "core/pref_access.h"
 #include "core/task_control.h"
+#include "core/task_queue.h"
 #include "core/transcode_job.h"
 #include "core/video_encoder.h"
 #include "core/video_source.h"
@@ -27,6 +29,8 @@ constexpr int kRetryReadMs = 50;
 constexpr int kSpeedCapMs = 3000;
 constexpr int kEncoderStartMs = 500;
 constexpr int kHeartbeatMs = 500;
+constexpr int kGpuBacklogWaitMs = 100;
+constexpr int kGpuDrainPollMs = 10;
 // The lead in seconds from which one side holds back for the other.
 constexpr double kSyncLeadSeconds = 3.0;
 
@@ -114,6 +118,9 @@ private:
     // One frame of the picture into the slot: > 0 done, 0 nothing yet, < 0 end.
     int ProduceFrame(uint8_t* slot);
     int ReadPart(CVideoSource& source, uint8_t* slot, int x, int y, bool scaled);
+    enum class GpuStep { Published, Again, End };
+    // One step through the GPU filter: an output into the slot, or one more source frame into the filter.
+    GpuStep StepThroughGpu(uint8_t* slot);
     void Preview(const uint8_t* slot);
     void HoldForAudio();
     void End();
@@ -136,6 +143,10 @@ private:
     int previewInterval_ = 0;
     int64_t previewTick_ = -1;
     int remoteEvery_ = 0;
+    GpuFilterSession gpu_;
+    GpuFilter* filter_ = nullptr;  // null: no GPU filter
+    bool inputEnded_ = false;
+    int64_t gpuOutputs_ = 0;
 };
 
 bool VideoDecoder::SetUp() {
@@ -154,7 +165,13 @@ bool VideoDecoder::SetUp() {
     plan_ = PlanComposition(job_, sources_, fps_);
     const int algorithm = GetPrefInt("videofilter.scale.algorithm");
     const VideoFormat& src = main_.format;
-    if (plan_.mode) {
+    if (job_.videoApplicator == 3) {
+        const uint32_t flags = GpuFilterFlagsFor(job_, src);
+        if (flags && gpu_.Start(flags, src, job_.format.width, job_.format.height)) filter_ = gpu_.filter();
+    }
+    if (filter_) {
+        plan_ = Composition{};
+    } else if (plan_.mode) {
         if (plan_.scaled) {
             const int strides[3] = {job_.format.width * 3, 0, 0};
             Scaler& scaler = plan_.mode == 4 ? insetScaler_ : job_.scaler;
@@ -173,6 +190,13 @@ bool VideoDecoder::SetUp() {
             job_.scaleFrames = true;
         }
     }
+    // What goes into a slot must fit it: a source frame read straight into a smaller slot would overrun it.
+    const VideoFormat& out = job_.format;
+    const int32_t produced = filter_      ? GetFrameSize(out.width, out.height, src.colorSpace)
+                             : plan_.mode ? GetFrameSize(out.width, out.height, out.colorSpace)
+                             : convert_   ? job_.scaler.TargetFrameSize()
+                                          : main_.frameSize;
+    if (produced <= 0 || produced > ring_.frameSize) return false;
     buffer_.resize(static_cast<size_t>(std::max(main_.frameSize, 0) + kFramePadding));
 
     previewMode_ = GetPrefInt("overall.preview.mode");
@@ -260,6 +284,42 @@ int VideoDecoder::ProduceFrame(uint8_t* slot) {
     }
 }
 
+VideoDecoder::GpuStep VideoDecoder::StepThroughGpu(uint8_t* slot) {
+    if (!filter_->IsAlive(0, 0)) return GpuStep::End;
+    if (filter_->OutputReady(0, 0)) {
+        filter_->GetOutput(0, 0, slot);
+        ++gpuOutputs_;
+        return GpuStep::Published;
+    }
+    if (inputEnded_) {
+        SleepWhileRunning(task_, kGpuDrainPollMs);
+        return GpuStep::Again;
+    }
+    const int64_t pixels = static_cast<int64_t>(main_.format.width) * main_.format.height;
+    if (pixels > 0 && number_ - gpuOutputs_ > static_cast<int64_t>(ring_.cacheBytes / 2) / pixels) {
+        log_.Write("Waiting for GPU results");
+        SleepWhileRunning(task_, kGpuBacklogWaitMs);
+        return GpuStep::Again;
+    }
+    bool last = end_ > 1 && number_ >= end_;
+    if (!last) {
+        const int got = main_.ReadFrame(filter_->GetInputBuffer(0, 0));
+        if (got == 0) {
+            SleepWhileRunning(task_, kRetryReadMs);
+            return GpuStep::Again;
+        }
+        last = got < 0;
+    }
+    if (!filter_->Submit(0, 0, last)) {
+        SetTaskState(task_, TaskState::Error);
+        log_.Log("Video filter error processing frame #" + FormatInt(number_));
+        return GpuStep::End;
+    }
+    inputEnded_ = last;
+    if (!last) ++number_;
+    return GpuStep::Again;
+}
+
 void VideoDecoder::Preview(const uint8_t* slot) {
     if (previewMode_ != 0 && job_.index == 0) {
         bool send = previewInterval_ <= 0;
@@ -296,6 +356,8 @@ void VideoDecoder::End() {
     ring_.frameReady.Set();
     ring_.syncActive = false;
     job_.scaleFrames = false;
+    gpu_.End();
+    filter_ = nullptr;
     main_.StopCapture();
     std::lock_guard<std::recursive_mutex> lock(job_.mutex);
     job_.previewFrame.clear();
@@ -304,7 +366,7 @@ void VideoDecoder::End() {
 
 int VideoDecoder::Run() {
     if (!SetUp()) {
-        log_.Write("The frames cannot be converted to the output format");
+        log_.Write("The source's frames do not fit the output format");
         FailRunningTask(task_, TaskError::VideoSource);
         End();
         return -1;
@@ -322,11 +384,24 @@ int VideoDecoder::Run() {
             log_.Write("Video buffer overflow, encoding thread blocked, decoding thread to exit.");
             break;
         }
+        uint8_t* slot = ring_.WriteSlot();
+        if (filter_) {
+            const GpuStep step = StepThroughGpu(slot);
+            if (step == GpuStep::Again) continue;
+            if (step == GpuStep::End) {
+                ring_.WriteEndMark(timeout);
+                break;
+            }
+            ring_.PublishFrame();
+            Preview(slot);
+            ++produced_;
+            HoldForAudio();
+            continue;
+        }
         if (end_ > 1 && number_ >= end_) {
             ring_.WriteEndMark(timeout);
             break;
         }
-        uint8_t* slot = ring_.WriteSlot();
         const int got = ProduceFrame(slot);
         if (got == 0) {
             SleepWhileRunning(task_, kRetryReadMs);

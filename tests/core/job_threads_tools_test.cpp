@@ -7,6 +7,7 @@
 #include "core/color_space.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
+#include "core/gpu_filter.h"
 #include "core/job_threads.h"
 #include "core/prefs.h"
 #include "core/source_factory.h"
@@ -43,22 +44,6 @@
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120, kRate = 44100;
-
-long long ProbeFrames(const std::string& path) {
-    ProgramResult r = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
-    return r.exitCode == 0 ? std::atoll(r.output.c_str()) : -1;
-}
-
-long long ProbeSamples(const std::string& path) {
-    ProgramResult r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                  "frame=nb_samples", "-of", "csv=p=0", path});
-    if (r.exitCode != 0) return -1;
-    std::istringstream lines(r.output);
-    long long total = 0;
-    for (long long n; lines >> n;) total += n;
-    return total;
-}
 
 // The samples of a WAVE file, read through the source base: a decoder of
 // 24-bit 5.1 PCM, which the decoder-tool sources (16-bit) do not deliver.
@@ -126,12 +111,17 @@ protected:
         job->audioTracks = 1;
         job->audioOutputs = 1;
     }
-    bool OpenFFmpegSources() {
-        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
+    // The job's video source of that type on the task, opened with its header read.
+    bool OpenVideoSource(int type = 1) {
+        std::unique_ptr<CVideoSource> video = CreateVideoSource(type);
         if (!video) return false;
         PrefillVideoSource(*video, *task, *job, false);
-        const bool videoOpen = video->OpenVideo(task, job.get()) && video->ReadHeader(job.get());
+        const bool open = video->OpenVideo(task, job.get()) && video->ReadHeader(job.get());
         job->videoSource = video.release();
+        return open;
+    }
+    bool OpenFFmpegSources() {
+        const bool videoOpen = OpenVideoSource();
         std::unique_ptr<CAudioSource> audio = CreateAudioSource(3);
         if (!audio) return false;
         const bool audioOpen = audio->Open(job.get()) && audio->ReadHeader(job.get());
@@ -217,10 +207,10 @@ protected:
     // A WAVE file of the lavfi expression ("left|right|..."), in that sample
     // format; its path, with its samples in *samples.
     std::string MakeWave(const std::string& name, const std::string& expression, const char* codec,
-                         std::string* samples) {
+                         std::string* samples, const char* seconds = "2") {
         const std::string wav = dir.file(name + ".wav");
         ProgramResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "aevalsrc=" + expression + ":s=44100:d=2", "-c:a", codec, "-fflags",
+                                         "aevalsrc=" + expression + ":s=44100:d=" + seconds, "-c:a", codec, "-fflags",
                                          "+bitexact", "-map_metadata", "-1", wav});
         std::string bytes;
         WavHeader header;
@@ -239,6 +229,27 @@ protected:
     void CaptureAudio(const std::string& output) {
         ASSERT_TRUE(StartAudioCommand("/bin/sh -c \"cat > '" + output + "'\""));
     }
+    // A clip of the job's picture size at 25 fps, with stereo audio when asked.
+    std::string MakeTestClip(const std::string& name, double seconds, bool audio = false,
+                             const char* audioCodec = "") {
+        ClipSpec spec;
+        spec.audio = audio;
+        spec.width = kWidth;
+        spec.height = kHeight;
+        spec.seconds = seconds;
+        spec.audioCodec = audioCodec;
+        return MakeClip(dir.path(), name, spec);
+    }
+    // The frames of a clip as FFmpeg decodes them to I420, after the input options given.
+    std::string DecodedFrames(const std::vector<std::string>& inputs) {
+        std::vector<std::string> command{"ffmpeg", "-v", "error"};
+        command.insert(command.end(), inputs.begin(), inputs.end());
+        const std::string raw = dir.file("decoded.yuv");
+        command.insert(command.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-y", raw});
+        std::string bytes;
+        if (RunProgram(command).exitCode != 0 || LoadTextFile(raw.c_str(), bytes) <= 0) return std::string();
+        return bytes;
+    }
     void EndJob() {
         task->job = nullptr;
         job.reset();
@@ -255,16 +266,11 @@ protected:
 TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     VELQ_REQUIRE_TOOL("x264");
     VELQ_REQUIRE_TOOL("lame");
-    ClipSpec spec;
-    spec.audio = true;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 2.0;
-    spec.audioCodec = "pcm_s16le";  // no codec padding: the clip has exactly 2 s of samples
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    // PCM audio has no codec padding: the clip has exactly its length of samples.
+    const std::string clip = MakeTestClip("clip", 2.0, true, "pcm_s16le");
     ASSERT_FALSE(clip.empty());
-    ASSERT_EQ(50, ProbeFrames(clip));
-    ASSERT_EQ(2 * kRate, ProbeSamples(clip));
+    ASSERT_EQ(50, ProbeFrameCount(clip));
+    ASSERT_EQ(2 * kRate, ProbeSampleCount(clip));
 
     QueueJob(clip, 2, 16);
     ASSERT_TRUE(OpenFFmpegSources());
@@ -286,8 +292,8 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     EXPECT_FLOAT_EQ(2.0f, task->videoProgress.position);
     EXPECT_FLOAT_EQ(2.0f, task->audioProgress.position);
     EXPECT_NE(0u, job->frameRing->heartbeat.load());
-    EXPECT_EQ(50, ProbeFrames(video));
-    EXPECT_EQ(2 * kRate, ProbeSamples(audio));
+    EXPECT_EQ(50, ProbeFrameCount(video));
+    EXPECT_EQ(2 * kRate, ProbeSampleCount(audio));
 }
 
 // The encoders here are small shell scripts standing in for a real tool that
@@ -313,12 +319,7 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         {"YUV4MPEG2 tool gone before the header", true, "sleep 60", BeforeTheThreads, true, TaskError::VideoEncoder,
          -1},
     };
-    ClipSpec spec;
-    spec.audio = true;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 2.0;
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    const std::string clip = MakeTestClip("clip", 2.0, true);
     ASSERT_FALSE(clip.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,17 +405,9 @@ TEST_F(JobThreadsTools, AudioOffsetsAndCutsKeepWholeSampleFrames) {
 }
 
 TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
-    ClipSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 6.0;
-    const std::string clip = MakeClip(dir.path(), "long", spec);
+    const std::string clip = MakeTestClip("long", 6.0);
     ASSERT_FALSE(clip.empty());
-    const std::string raw = dir.file("long.yuv");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
-                     .exitCode);
-    std::string frames;
-    ASSERT_GT(LoadTextFile(raw.c_str(), frames), 0);
+    const std::string frames = DecodedFrames({"-i", clip});
     const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
     ASSERT_EQ(150 * frameBytes, frames.size());
 
@@ -434,10 +427,7 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         Set("overall.decoding.framesToSkip", c.skip);
         Set("overall.decoding.framesToEncode", c.encode);
         QueueJob(clip, 2, 16);
-        std::unique_ptr<CVideoSource> video = CreateVideoSource(1);
-        PrefillVideoSource(*video, *task, *job, false);
-        ASSERT_TRUE(video->OpenVideo(task, job.get()) && video->ReadHeader(job.get()));
-        job->videoSource = video.release();
+        ASSERT_TRUE(OpenVideoSource());
         const std::string output = dir.file(c.y4m ? "frames.y4m" : "frames.yuv");
         ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
         if (c.y4m) job->videoEncoder->framing = kFramingY4m;
@@ -447,7 +437,7 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         EXPECT_EQ(0, r.videoEncode);
         EXPECT_EQ(int(c.count), task->videoProgress.frames);
         if (c.y4m) {
-            EXPECT_EQ((long long)c.count, ProbeFrames(output));
+            EXPECT_EQ((long long)c.count, ProbeFrameCount(output));
         } else {
             std::string captured;
             LoadTextFile(output.c_str(), captured);
@@ -462,28 +452,37 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
 }
 
 TEST_F(JobThreadsTools, TwoTracksMixIntoOneStereoOutput) {
-    std::string first, second;
+    std::string first, second, shorter;
     const std::string a = MakeWave("a", "0.5*sin(300*t)|0.2*sin(700*t)", "pcm_s16le", &first);
     const std::string b = MakeWave("b", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &second);
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    for (const char* reverse : {"false", "true"}) {
-        SCOPED_TRACE(std::string("reverseTracks ") + reverse);
-        Set("overall.audio.reverseTracks", reverse);
+    const std::string c = MakeWave("c", "0.4*sin(500*t)|0.6*sin(900*t)", "pcm_s16le", &shorter, "1.3");
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    struct Case {
+        const char* name;
+        const char* reverse;
+        std::string secondWave;
+        std::string secondSamples;  // as long as the first track's: a shorter track goes on as silence
+    } cases[] = {{"left is track 0", "false", b, second},
+                 {"reversed, left is track 1", "true", b, second},
+                 {"a shorter second track", "false", c, shorter + std::string(first.size() - shorter.size(), '\0')}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Set("overall.audio.reverseTracks", t.reverse);
         QueueJob(a, 2, 16);
         job->audioTracks = 2;
         AddWaveSource(0, a);
-        AddWaveSource(1, b);
+        AddWaveSource(1, t.secondWave);
         const std::string output = dir.file("mixed.raw");
         CaptureAudio(output);
         AllocateRings(false, 2);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.audioEncode);
+        EXPECT_EQ(TaskError::None, task->error);
         std::string expected(first.size(), '\0');
         const auto* l = reinterpret_cast<const int16_t*>(first.data());
-        const auto* m = reinterpret_cast<const int16_t*>(second.data());
+        const auto* m = reinterpret_cast<const int16_t*>(t.secondSamples.data());
         auto* out = reinterpret_cast<int16_t*>(expected.data());
-        const bool swap = std::string(reverse) == "true";
+        const bool swap = std::string(t.reverse) == "true";
         for (size_t i = 0; i + 1 < first.size() / 2; i += 2) {
             const auto left = static_cast<int16_t>((l[i] >> 1) + (l[i + 1] >> 1));
             const auto right = static_cast<int16_t>((m[i] >> 1) + (m[i + 1] >> 1));
@@ -649,66 +648,85 @@ TEST_F(JobThreadsTools, ABlockedRingAsksAndEndsInErrorOnNo) {
     EXPECT_TRUE(logged);
 }
 
-// Two MEncoder sources of 80x120 side by side in a 160x120 picture, placed
-// without scaling: the picture is FFmpeg's hstack of the two clips.
-TEST_F(JobThreadsTools, StackedSourcesSideBySideComposeOnePicture) {
+// Two MEncoder sources stacked into one picture without scaling: side by
+// side and one above the other they are FFmpeg's hstack and vstack of the
+// two clips; alternating, the frames take turns.
+TEST_F(JobThreadsTools, StackedSourcesComposeOnePicture) {
     VELQ_REQUIRE_TOOL("mencoder");
-    ClipSpec spec;
-    spec.width = kWidth / 2;
-    spec.height = kHeight;
-    spec.seconds = 1.0;
-    const std::string left = MakeClip(dir.path(), "left", spec);
-    const std::string right = dir.file("right.mkv");
-    ASSERT_FALSE(left.empty());
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=s=80x120:r=25:d=1",
-                             "-pix_fmt", "yuv420p", right})
-                     .exitCode);
-    const std::string raw = dir.file("stacked.yuv");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-i", left, "-i", right, "-filter_complex", "hstack",
-                             "-f", "rawvideo", "-pix_fmt", "yuv420p", raw})
-                     .exitCode);
-    std::string expected;
-    ASSERT_GT(LoadTextFile(raw.c_str(), expected), 0);
+    // The two clips at a size, and their frames as FFmpeg decodes them.
+    struct Clips {
+        std::string first, second;
+    };
+    auto makeClips = [this](int width, int height) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        Clips clips{dir.file("first" + size + ".mkv"), dir.file("second" + size + ".mkv")};
+        for (auto [source, path] : {std::pair{"testsrc2", clips.first}, std::pair{"smptebars", clips.second}})
+            EXPECT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     std::string(source) + "=s=" + size + ":r=25:d=1", "-pix_fmt", "yuv420p", path})
+                             .exitCode);
+        return clips;
+    };
+    const Clips wide = makeClips(kWidth / 2, kHeight), flat = makeClips(kWidth, kHeight / 2),
+                full = makeClips(kWidth, kHeight);
+    // Alternating: frame 2n is the first clip's frame n, frame 2n + 1 the second's.
+    const std::string first = DecodedFrames({"-i", full.first}), second = DecodedFrames({"-i", full.second});
+    const size_t frameBytes = size_t(GetFrameSize(kWidth, kHeight, kColorI420));
+    std::string alternating;
+    for (size_t n = 0; n * frameBytes < first.size(); ++n)
+        alternating += first.substr(n * frameBytes, frameBytes) + second.substr(n * frameBytes, frameBytes);
 
+    struct Case {
+        const char* name;
+        int mode;
+        Clips clips;
+        int width, height;  // of each source
+        std::string expected;
+    } cases[] = {
+        {"side by side", 1, wide, kWidth / 2, kHeight,
+         DecodedFrames({"-i", wide.first, "-i", wide.second, "-filter_complex", "hstack"})},
+        {"one above the other", 2, flat, kWidth, kHeight / 2,
+         DecodedFrames({"-i", flat.first, "-i", flat.second, "-filter_complex", "vstack"})},
+        {"alternating frames", 5, full, kWidth, kHeight, alternating},
+    };
     Set("overall.stack.expand", "true");
-    QueueJob(left, 2, 16);
-    task->videoStreams[0].width = kWidth / 2;
-    job->stackMode = 1;
-    job->stackCount = 2;
-    job->stackedSources = 2;
-    Task* second = AllocTask(right.c_str());
-    ASSERT_TRUE(second);
-    second->videoStreams = task->videoStreams;
-    job->stackTask = second;
-    std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
-    std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
-    for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
-        PrefillVideoSource(*source, *owner, *job, false);
-        ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueJob(c.clips.first, 2, 16);
+        task->videoStreams[0].width = c.width;
+        task->videoStreams[0].height = c.height;
+        job->stackMode = c.mode;
+        job->stackCount = 2;
+        job->stackedSources = 2;
+        Task* second = AllocTask(c.clips.second.c_str());
+        ASSERT_TRUE(second);
+        second->videoStreams = task->videoStreams;
+        job->stackTask = second;
+        std::unique_ptr<CVideoSource> main = CreateVideoSource(0);
+        std::unique_ptr<CVideoSource> next = CreateVideoSource(0);
+        for (auto [source, owner] : {std::pair{main.get(), task}, std::pair{next.get(), second}}) {
+            PrefillVideoSource(*source, *owner, *job, false);
+            ASSERT_TRUE(source->OpenVideo(owner, job.get()) && source->ReadHeader(job.get()));
+        }
+        main->next = std::move(next);
+        job->videoSource = main.release();
+        const std::string output = dir.file("composed.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(int(c.expected.size() / frameBytes), task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.expected.size(), captured.size());
+        EXPECT_TRUE(c.expected == captured);
+        EndJob();
     }
-    main->next = std::move(next);
-    job->videoSource = main.release();
-    const std::string output = dir.file("composed.yuv");
-    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
-    AllocateRings(true, 0);
-    const Results r = RunThreads();
-    EXPECT_EQ(0, r.videoDecode);
-    EXPECT_EQ(25, task->videoProgress.frames);
-    std::string captured;
-    LoadTextFile(output.c_str(), captured);
-    EXPECT_EQ(expected.size(), captured.size());
-    EXPECT_TRUE(expected == captured);
 }
 
 // Held to real time, a six-second clip is still running when the task is
 // stopped: every thread leaves at its next loop, and a stop is no error.
 TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
-    ClipSpec spec;
-    spec.audio = true;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.seconds = 6.0;
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    const std::string clip = MakeTestClip("clip", 6.0, true);
     ASSERT_FALSE(clip.empty());
     Set("overall.generic.encodingSpeed", "1");
     QueueJob(clip, 2, 16);
@@ -730,6 +748,72 @@ TEST_F(JobThreadsTools, AStopEndsEveryThreadOfARunningJob) {
     EXPECT_EQ(0, r.audioDecode);
     EXPECT_EQ(0, r.audioEncode);
     EXPECT_LT(task->videoProgress.frames, 150);
+}
+
+// The GPU filter path, with a filter library of the tests' own that inverts
+// every frame (none exists on Linux): the frames pass through the filter in
+// order, and without the library they go on unfiltered.
+TEST_F(JobThreadsTools, FramesPassThroughTheGpuFilterWhenItLoads) {
+    const std::string clip = MakeTestClip("clip", 1.0);
+    ASSERT_FALSE(clip.empty());
+    const std::string frames = DecodedFrames({"-i", clip});
+    ASSERT_FALSE(frames.empty());
+    std::string inverted = frames;
+    for (char& b : inverted) b = static_cast<char>(~b);
+    Set("videofilter.denoise.mode", "Denoise3D");
+    Set("overall.decoding.framesToEncode", "20");
+    struct Case {
+        const char* name;
+        std::string library;
+        std::string expected;
+        const char* logged;
+    } cases[] = {
+        {"the library inverts every frame", VELQ_TEST_GPU_FILTER, inverted.substr(0, 20 * 28800), nullptr},
+        {"without the library the frames go on unfiltered", dir.file("missing.so"), frames.substr(0, 20 * 28800),
+         "Error loading telmox.dll"},
+    };
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetGpuFilterLibrary(c.library.c_str());
+        QueueJob(clip, 2, 16);
+        job->videoApplicator = 3;
+        ASSERT_TRUE(OpenVideoSource());
+        const std::string output = dir.file("filtered.yuv");
+        ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
+        AllocateRings(true, 0);
+        const Results r = RunThreads();
+        EXPECT_EQ(0, r.videoDecode);
+        EXPECT_EQ(20, task->videoProgress.frames);
+        std::string captured;
+        LoadTextFile(output.c_str(), captured);
+        EXPECT_EQ(c.expected.size(), captured.size());
+        EXPECT_TRUE(c.expected == captured);
+        bool logged = false;
+        for (const std::string& line : host.Texts(HostEvent::LogLine))
+            logged = logged || (c.logged && line.find(c.logged) != std::string::npos);
+        EXPECT_EQ(c.logged != nullptr, logged);
+        EndJob();
+    }
+    SetGpuFilterLibrary("libtelmox64.so");
+    SetHostCallback(nullptr);
+}
+
+// Frames larger than the ring's slots are refused, not written past them.
+TEST_F(JobThreadsTools, FramesThatDoNotFitTheRingEndTheTaskInError) {
+    const std::string clip = MakeTestClip("clip", 1.0);
+    ASSERT_FALSE(clip.empty());
+    QueueJob(clip, 2, 16);
+    ASSERT_TRUE(OpenVideoSource());
+    ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > /dev/null\""));
+    AllocateRings(true, 0);
+    ASSERT_TRUE(job->frameRing->Allocate(GetFrameSize(kWidth / 2, kHeight / 2, kColorI420)));
+    const Results r = RunThreads();
+    EXPECT_EQ(-1, r.videoDecode);
+    EXPECT_EQ(-1, r.videoEncode);
+    EXPECT_EQ(TaskState::Error, task->state);
+    EXPECT_EQ(TaskError::VideoSource, task->error);
 }
 
 }  // namespace

@@ -67,6 +67,36 @@ TEST_F(TaskRunTest, EveryDecoderFailingEndsTheTaskWithItsSourceError) {
     EXPECT_TRUE(FileExist(task->source.str()));
 }
 
+TEST_F(TaskRunTest, SettingsThatCannotWorkFailBeforeAnythingStarts) {
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> settings;
+        TaskError error;
+    } cases[] = {
+        {"container", {{"overall.container.format", "2"}}, TaskError::VideoFormat},
+        {"audio format", {{"overall.audio.format", "FLAC"}}, TaskError::AudioFormat},
+        {"video format without an encoder", {{"overall.video.format", "6"}}, TaskError::VideoEncoder},
+    };
+    ClipSpec spec;
+    spec.audio = true;
+    const std::string source = Clip("clip", spec);
+    Set("overall.container.external", "1");
+    Set("overall.container.muxer", "1");  // mkvmerge
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, value] : c.settings) Set(key, value);
+        ResetTaskTable(TheEngineState());
+        Task* task = Queue(source);
+        ASSERT_NE(nullptr, task);
+        EXPECT_EQ(kError, TranscodeTask(task));
+        EXPECT_EQ(c.error, task->error);
+        EXPECT_TRUE(JobMutexFree());
+        EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out));
+        for (const auto& entry : c.settings) ThePrefs().Revert(entry.first);
+    }
+}
+
 TEST_F(TaskRunTest, FakeEncoderThatDiesIsAnErrorAndItsPartialOutputGoes) {
     VELQ_REQUIRE_TOOL("mkvmerge");
     // Takes some frames, writes part of a stream, and exits while the decoder still sends.

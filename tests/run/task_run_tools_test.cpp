@@ -83,6 +83,23 @@ TEST_F(TaskRunTest, StartAndEndTimeCutTheOutput) {
     EXPECT_NEAR(1.5, facts.seconds, 0.25);
 }
 
+TEST_F(TaskRunTest, JoinGroupStackedSideBySideAddsTheWidths) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    Set("overall.stack.mode", "1");
+    Set("overall.stack.expand", "1");
+    Task* left = Queue(Clip("left", AudioVideo()));
+    Task* right = Queue(Clip("right", AudioVideo()));
+    ASSERT_NE(nullptr, left);
+    ASSERT_NE(nullptr, right);
+    left->group = right->group = 1;
+    ASSERT_EQ(kEncoding, TranscodeTask(left)) << static_cast<int>(left->error);
+    const ClipFacts facts = ProbeClip(left->destFile.str());
+    EXPECT_EQ(320, facts.width);
+    EXPECT_EQ(120, facts.height);
+    EXPECT_NEAR(2.0, facts.seconds, 0.25);
+}
+
 TEST_F(TaskRunTest, AudioOnlyTasksMakeMp3AndFlac) {
     const struct {
         const char* format;

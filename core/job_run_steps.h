@@ -1,10 +1,16 @@
-// The audio steps that the video and audio job runs share: opening the
-// sources of the job's tracks, and checking and starting an audio encoder on
-// its output. A failure records its TaskError and logs its message with a popup.
+// The steps that the video and audio job runs share: the status text of a
+// run, opening the sources of the job's tracks, and checking and starting an
+// audio encoder on its output. A failure records its TaskError and logs its
+// message with a popup.
 #pragma once
 
+struct Task;
 struct TranscodeJob;
 class CAudioEncoder;
+
+// The status text of a starting run: "benchmarking" or "streaming" in those
+// task modes, else the given text, except in the test phase.
+void ShowRunStatus(const Task& task, const char* text);
 
 // Makes, prepares and opens one source of that type per track, up to count,
 // into the job's audioSources; audioTracks becomes the number opened. False

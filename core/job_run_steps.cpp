@@ -1,7 +1,9 @@
-#include "core/job_audio_steps.h"
+#include "core/job_run_steps.h"
 
 #include "core/audio_encoder.h"
 #include "core/audio_source.h"
+#include "core/engine_host.h"
+#include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/task_control.h"
@@ -20,6 +22,14 @@ bool Fail(TranscodeJob& job, TaskError code, const char* key, const char* name) 
 }
 
 }  // namespace
+
+void ShowRunStatus(const Task& task, const char* text) {
+    const int32_t mode = GetEngineHost().taskMode;
+    if (mode == static_cast<int32_t>(TaskMode::Benchmark)) text = "benchmarking";
+    else if (mode == static_cast<int32_t>(TaskMode::Streaming)) text = "streaming";
+    else if (task.testPhase) return;
+    SendHostEvent(HostEvent::StatusText, HostArg(text));
+}
 
 bool OpenJobAudioSources(TranscodeJob& job, int type, int count) {
     int opened = 0;
