@@ -3,6 +3,7 @@
 #include "core/engine_host.h"
 #include "core/option_services.h"
 #include "core/pref_access.h"
+#include "core/progress.h"
 #include "core/task_control.h"
 #include "core/task_queue.h"
 #include "gui/command_services.h"
@@ -22,9 +23,6 @@
 
 #include <cstdio>
 #include <string>
-
-float GetQueueProgress(Task* task);
-float UpdateTaskStats(Task* task, bool detailed);
 
 namespace {
 

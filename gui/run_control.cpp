@@ -4,6 +4,7 @@
 #include "core/host_event.h"
 #include "core/option_services.h"
 #include "core/pref_access.h"
+#include "core/queue_loop.h"
 #include "core/task_queue.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main_base.h"
@@ -24,13 +25,8 @@
 #include <string>
 #include <thread>
 
-// The core's queue loop: 0 when the run ended normally, 6 when a task was
-// stopped, -1 when the run was cancelled before it began.
-int RunQueue(int workerIndex);
-
 namespace {
 
-constexpr int kQueueRunStopped = 6;
 constexpr int kMaxWorkers = 2;
 constexpr int kPreviousRunWaitMs = 3000;
 constexpr int kWorkerStartGapMs = 100;
@@ -117,15 +113,17 @@ void FinishRun(int result) {
     });
     Notify(HostEvent::ExpertViewText, nullptr);
     SendToGui([] { RequestGuiRefresh(2, 0); });
-    if (result != kQueueRunStopped) {
+    if (result != QueueRunStopped) {
         if (TaskModeIs(TaskMode::Benchmark)) {
             OpenBenchmarkPage();
         } else {
-            if (ActionOnFinish > 0 && result == 0 && ConfirmActionOnFinish(chosenForThisRun)) {
+            if (ActionOnFinish > 0 && result == QueueRunCompleted && ConfirmActionOnFinish(chosenForThisRun)) {
                 quitAfterRun = true;
                 DoPowerAction(ActionOnFinish - 1);
             }
-            if (quitAfterRun) PostQuitMessage(RunExitCode(AppHost().stats));
+            // Not the number of files encoded: a run with a failed task must not end the program with 0.
+            if (quitAfterRun)
+                PostQuitMessage(result == QueueRunFailed ? kExitRunFailed : RunExitCode(AppHost().stats));
         }
     }
     if (TaskModeIs(TaskMode::Benchmark) && TheStartup().uiMode == 0) {

@@ -209,13 +209,19 @@ TEST_F(RunControlGuiTest, AMissingOutputFolderIsCreatedWhenAskedElseTheChooserDe
     SetBrowseForPathHook(nullptr);
 }
 
-// The shutdown prompt's countdown (1 s here) runs out unanswered.
+// The shutdown prompt's countdown (1 s here) runs out unanswered after runs that succeed.
 TEST_F(RunControlGuiTest, WithFakeSystemdToolsAnUnansweredShutdownPromptActsOnlyForTheRunTheUserChoseItFor) {
+    for (const char* tool : {"ffmpeg", "x264", "mplayer", "mkvmerge"})
+        if (!ToolAvailable(tool)) GTEST_SKIP() << "needs " << tool;
     FakeSystemdTools tools;
-    Queue(home_.file("missing.mp4"));
+    ClipSpec spec;
+    spec.seconds = 0.5;
+    Queue(MakeClip(home_.path(), "short", spec));
+    SetPrefInt("overall.task.overwrite", 1);
     ChooseActionOnFinish(1);
     ASSERT_EQ(0, StartTranscode());
     EXPECT_EQ(1, WaitTranscodeThreads(20000));
+    ASSERT_EQ(TaskState::Done, GetTask(0)->state);
     EXPECT_EQ("systemctl poweroff\n", tools.calls());
     EXPECT_TRUE(quitAfterRun.load()) << "the program ends after the power action";
 
