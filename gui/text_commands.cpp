@@ -304,10 +304,9 @@ std::string PreviewOptions(uint32_t colorKey, int width, int height, int rotateM
 }
 
 bool IsSafePlayerCommand(const std::string& command) {
-    std::string_view verb = PlayerVerb(command);
-    return !(verb.size() == 3 && std::tolower(static_cast<unsigned char>(verb[0])) == 'r' &&
-             std::tolower(static_cast<unsigned char>(verb[1])) == 'u' &&
-             std::tolower(static_cast<unsigned char>(verb[2])) == 'n');
+    std::string lower = command;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return PlayerVerb(lower) != "run";
 }
 
 bool IsRemoteCommandAllowed(const char* text) {

@@ -63,7 +63,7 @@ TEST(TextCommandTest, PreviewArgumentsAndPlayerOptions) {
 }
 
 TEST(TextCommandTest, ThePlayersShellCommandNeverPasses) {
-    for (const char* refused : {"run rm -rf ~", "RUN ls", "  run ls", "pausing_keep run ls", "pausing run", "Run"})
+    for (const char* refused : {"run rm -rf ~", "RUN ls", "  run ls", "pausing_keep run ls", "pausing run", "Run", "PAUSING_KEEP Run ls"})
         EXPECT_FALSE(IsSafePlayerCommand(refused)) << refused;
     for (const char* passed : {"seek 10 0", "pausing_keep seek 5", "get_time_pos", "runaway", "loadfile a.mp4"})
         EXPECT_TRUE(IsSafePlayerCommand(passed)) << passed;
