@@ -1,6 +1,7 @@
 // The main window base on the virtual display: the deferred refresh of its
 // timer, the progress captions, the caption's length limit, the language menu
 // and the check marks shown when a menu opens.
+#include "core/engine_host.h"
 #include "core/pref_access.h"
 #include "core/task_queue.h"
 #include "gui/dlg_main.h"
@@ -58,6 +59,28 @@ TEST_F(MainBaseGuiTest, ADeferredRefreshFiresAfterItsTicksOnceAndANegativeOneNev
     EXPECT_EQ(0, TheRefreshRequest().level);
     EXPECT_EQ(std::vector<int>{1}, FiringTicks(1, 0, 4));
     EXPECT_EQ(std::vector<int>{}, FiringTicks(3, -1, 6));
+}
+
+TEST_F(MainBaseGuiTest, WithTwoWorkersEachTickRewritesOneRunningRowInTurn) {
+    int fakeJob = 0;  // the tasks count as running; Ready tasks' jobs are never touched
+    std::vector<Task*> tasks;
+    for (const char* path : {"/media/a.mp4", "/media/idle.mp4", "/media/c.mp4"}) {
+        tasks.push_back(AllocTask(path));
+        AppendTask(tasks.back());
+    }
+    tasks[0]->job = tasks[2]->job = reinterpret_cast<TranscodeJob*>(&fakeJob);
+    AppHost().parallelWorkers = 2;
+    shell_test::Trace().calls.clear();
+    for (int tick = 0; tick < 4; ++tick) main_.OnTimer(main_.refreshTimer);
+    AppHost().parallelWorkers = 1;
+    main_.OnTimer(main_.refreshTimer);
+    AppHost().parallelWorkers = 0;
+    main_.OnTimer(main_.refreshTimer);
+    tasks[0]->job = tasks[2]->job = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"row /media/a.mp4", "row /media/c.mp4", "row /media/a.mp4", "row /media/c.mp4",
+                                        "row /media/a.mp4"}),
+              shell_test::Trace().Calls())
+        << "one worker: the first running task every tick; none: nothing";
 }
 
 TEST_F(MainBaseGuiTest, ProgressCaptions) {

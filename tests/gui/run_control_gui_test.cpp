@@ -13,12 +13,14 @@
 #include "core/task_queue.h"
 #include "encoders/encoder_factory_install.h"
 #include "encoders/muxers.h"
+#include "gui/command_services.h"
 #include "gui/dlg_main.h"
 #include "gui/dlg_prompt.h"
 #include "gui/gui_strings.h"
 #include "gui/message_loop.h"
 #include "gui/run_control.h"
 #include "gui/startup.h"
+#include "gui/web_links.h"
 #include "gui/window_route.h"
 #include "kzcommon/file_utils.h"
 #include "sources/scan_probes_install.h"
@@ -207,6 +209,33 @@ TEST_F(RunControlGuiTest, AMissingOutputFolderIsCreatedWhenAskedElseTheChooserDe
     EXPECT_EQ(0, StartTranscode());
     EXPECT_EQ(1, WaitTranscodeThreads(20000));
     SetBrowseForPathHook(nullptr);
+}
+
+TEST_F(RunControlGuiTest, ABenchmarkRunInTheSimpleModeOpensItsResultPageAndReturnsToTheNormalMode) {
+    EXPECT_EQ(0, StartBenchmark()) << "an empty list";
+    EXPECT_EQ(std::vector<std::string>{GuiText("NO_FILE")}, Messages());
+    static std::string opened;
+    CommandServices services{};
+    services.openBrowserWindow = [](const char* url, const char* title, int width, int height) {
+        opened = std::string(title) + " " + std::to_string(width) + "x" + std::to_string(height) + " " + url;
+    };
+    SetCommandServices(services);
+    const std::string site = GetSiteBase();
+    SetSiteBase("http://site.example/");
+    AppHost().httpPort = 8123;
+    TheStartup().uiMode = 0;
+    Task* done = Queue(home_.file("missing.mp4"));
+    done->state = TaskState::Done;
+    g_host.messages.clear();
+    EXPECT_EQ(0, StartBenchmark());
+    EXPECT_EQ(std::vector<std::string>{GuiText("switch_benchmark")}, Messages()) << "every task runs again, unasked";
+    EXPECT_EQ(1, WaitTranscodeThreads(20000));
+    EXPECT_EQ("Benchmark 1000x700 http://site.example/wizard/benchmark/result.html?p=8123", opened);
+    EXPECT_EQ(0, AppHost().taskMode);
+    EXPECT_EQ(0, GetPrefInt("overall.task.mode"));
+    SetCommandServices(CommandServices{});
+    SetSiteBase(site);
+    AppHost().httpPort = 0;
 }
 
 // The shutdown prompt's countdown (1 s here) runs out unanswered after runs that succeed.
