@@ -1,5 +1,6 @@
 #include "gui/text_commands.h"
 
+#include "core/engine_host.h"
 #include "core/host_event.h"
 #include "core/logger.h"
 #include "core/pref_access.h"
@@ -64,9 +65,13 @@ void StopRun() {
     } while (WaitTranscodeThreads(kStopRepeatMs) == 0 && std::chrono::steady_clock::now() < deadline);
 }
 
+// A task that has its job can still read Ready until its first pass begins,
+// so the workers count too.
+bool RunUnderWay() { return GetTaskState(nullptr) != TaskState::Ready || AppHost().runningWorkers > 0; }
+
 void ToggleRun(CDlgMainBase& main) {
     BringToFront(main);
-    if (GetTaskState(nullptr) != TaskState::Ready) {
+    if (RunUnderWay()) {
         StopRun();
         return;
     }

@@ -150,6 +150,7 @@ TEST_F(RunControlGuiTest, AStartWhileARunGoesIsRefusedAndTheRunGoesOn) {
     EXPECT_EQ(-1, WaitTranscodeThreads(0)) << "nothing left to collect";
 }
 
+// "transcode" and "start" are toggles: while a run goes they stop it as "stop" does.
 TEST_F(RunControlGuiTest, StopEndsTheWorkersAndLeavesUnfinishedTasksReady) {
     for (const char* tool : {"ffmpeg", "x264", "mplayer", "mkvmerge"})
         if (!ToolAvailable(tool)) GTEST_SKIP() << "needs " << tool;
@@ -166,14 +167,17 @@ TEST_F(RunControlGuiTest, StopEndsTheWorkersAndLeavesUnfinishedTasksReady) {
     CDlgMain main;
     ASSERT_TRUE(main.CreateMainWindow());
     SetMainWindow(&main);
-    ASSERT_EQ(0, StartTranscode());
-    ASSERT_TRUE(PumpUntil([&] { return running->job != nullptr; }, 30000));
-    gui_test::PumpFor(1000);  // well inside the encoding
-    SendWindowMessage(main.hwnd, MsgApp, 0, HostArg("stop"));
-    EXPECT_EQ(0, AppHost().parallelWorkers) << "the workers ended within the stop's wait";
-    EXPECT_EQ(0, AppHost().runningWorkers.load());
-    for (Task* task : {running, second, third}) EXPECT_EQ(TaskState::Ready, task->state);
-    EXPECT_EQ(0, AppHost().stats.outputFiles);
+    for (const char* stop : {"stop", "start"}) {
+        ASSERT_EQ(nullptr, running->job) << stop;
+        ASSERT_EQ(0, StartTranscode()) << stop;
+        ASSERT_TRUE(PumpUntil([&] { return running->job != nullptr; }, 30000));
+        gui_test::PumpFor(1000);  // well inside the encoding
+        SendWindowMessage(main.hwnd, MsgApp, 0, HostArg(stop));
+        EXPECT_EQ(0, AppHost().parallelWorkers) << stop << ": the workers ended within the stop's wait";
+        EXPECT_EQ(0, AppHost().runningWorkers.load()) << stop;
+        for (Task* task : {running, second, third}) EXPECT_EQ(TaskState::Ready, task->state) << stop;
+        EXPECT_EQ(0, AppHost().stats.outputFiles) << stop;
+    }
     main.Destroy();
     SetMainWindow(nullptr);
 }
