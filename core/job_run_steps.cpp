@@ -61,8 +61,12 @@ bool PrepareJobAudioEncoder(TranscodeJob& job, CAudioEncoder* encoder) {
     if (!encoder) return Fail(job, TaskError::AudioEncoder, "ERROR_LOADING", "audio encoder");
     if (!encoder->IsSampleRateSupported(static_cast<int>(job.audioFormat.sampleRate)))
         return Fail(job, TaskError::AudioFormat, "INVALID_SAMPLE_RATE", encoder->GetName());
-    if (!encoder->AcceptFormat(0) || !encoder->Prepare(&job))
-        return Fail(job, TaskError::AudioFormat, "INCORRECT_SETTINGS", encoder->GetName());
+    // The command names the output's file ("DestFileAudio" of the current
+    // output): the second output must not be prepared onto the first one's file.
+    job.currentAudioTrack = encoder == job.audioEncoders[1] ? 1 : 0;
+    const bool prepared = encoder->AcceptFormat(0) && encoder->Prepare(&job);
+    job.currentAudioTrack = 0;
+    if (!prepared) return Fail(job, TaskError::AudioFormat, "INCORRECT_SETTINGS", encoder->GetName());
     return true;
 }
 

@@ -205,6 +205,8 @@ int32_t QueueWorker::RunByMode(Task* task) {
 }
 
 bool QueueWorker::RunTestPhase(Task* task) {
+    // The test runs the task as the real run does, which needs its streams known.
+    ScanTask(task, false);
     ShowStatus("test_phase");
     task->testPhase = 1;
     const int32_t tested = TranscodeTask(task);

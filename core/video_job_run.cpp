@@ -57,7 +57,7 @@ private:
     // A failed check or step: the code (Error unless Stopping) and the message with a popup.
     void Fail(TaskError code, const char* key, const char* argument = nullptr);
     bool Check();
-    // One pass; false when it failed. End() shuts down what it started.
+    // One pass; false when it failed. EndPass shuts down what it started.
     bool RunPass();
     bool OpenSources();
     // The sources of a stack, chained behind the main one (at most four in all).

@@ -49,6 +49,11 @@ public:
             if (r.event == event) out.push_back(r);
         return out;
     }
+    // Every event so far, in the order they came.
+    std::vector<RecordedEvent> All() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
     std::vector<std::string> Texts(HostEvent event) const {
         std::vector<std::string> out;
         for (const RecordedEvent& r : Events(event)) out.push_back(r.text);

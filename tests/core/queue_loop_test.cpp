@@ -176,6 +176,21 @@ TEST_F(QueueLoopTest, FailedTaskMakesTheRunFailEvenWhenLaterOnesSucceed) {
     EXPECT_EQ(std::vector<std::string>{"TRANSCODE_FAIL"}, Messages());
 }
 
+TEST_F(QueueLoopTest, FailedTestPhaseEndsTheTaskBeforeItIsAnnounced) {
+    Set("overall.task.mode", "0");
+    Set("overall.task.testPhase", "2");
+    Task* task = Queue(dir.path() + "/missing.mkv");
+    EXPECT_EQ(QueueRunFailed, RunQueue(0));
+    EXPECT_EQ(TaskState::Error, task->state);
+    EXPECT_EQ(TaskError::SourceMissing, task->error);
+    const std::vector<std::string> statuses = host.Texts(HostEvent::StatusText);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ("test_phase", statuses.front());
+    EXPECT_TRUE(host.Events(HostEvent::TaskStarted).empty());
+    EXPECT_TRUE(host.Events(HostEvent::AskYesNo).empty());
+    EXPECT_EQ(1, GetEngineHost().stats.errorFiles);
+}
+
 TEST_F(QueueLoopTest, FailedJoinCheckEndsTheRunAsFailed) {
     SetTaskScanner([](Task* task, int) {
         // The members of the group differ in picture size.

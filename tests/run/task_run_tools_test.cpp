@@ -1,7 +1,14 @@
 // Whole tasks on lavfi clips: the finished files are read back with ffprobe.
+#include "core/task_control.h"
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -98,6 +105,74 @@ TEST_F(TaskRunTest, JoinGroupStackedSideBySideAddsTheWidths) {
     EXPECT_EQ(320, facts.width);
     EXPECT_EQ(120, facts.height);
     EXPECT_NEAR(2.0, facts.seconds, 0.25);
+}
+
+// Waits up to the limit for the condition; its last value.
+template <typename Condition>
+bool WaitFor(Condition condition, int limitMs) {
+    for (int waited = 0; !condition() && waited < limitMs; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return condition();
+}
+
+TEST_F(TaskRunTest, PausedTaskKeepsItsChildrenAndAStoppedOneEndsSoon) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    Set("videoenc.x264.preset", "Slower");
+    Task* task = Queue(Clip("long", AudioVideo(320, 240, 8.0)));
+    ASSERT_NE(nullptr, task);
+    std::future<int> run = std::async(std::launch::async, [task] { return TranscodeTask(task); });
+    auto frames = [task] { return std::atomic_ref<int32_t>(task->videoProgress.frames).load(); };
+    ASSERT_TRUE(WaitFor([&] { return frames() > 0; }, 30000));
+    EXPECT_EQ(0, PauseTask(task));
+    EXPECT_EQ(TaskState::Paused, GetTaskState(task));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // what was in the pipes drains
+    const int32_t paused = frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(paused, frames()) << "the children are suspended, the run only waits";
+    EXPECT_EQ(0, PauseTask(task));
+    EXPECT_EQ(TaskState::Encoding, GetTaskState(task));
+    EXPECT_TRUE(WaitFor([&] { return frames() > paused; }, 10000));
+    StopTask(task);
+    ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(30)));
+    EXPECT_EQ(static_cast<int>(TaskState::Stopping), run.get());
+    EXPECT_TRUE(JobMutexFree());
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
+}
+
+TEST_F(TaskRunTest, TwoWorkersRunTheirTasksAtOnce) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    Task* first = Queue(Clip("first", AudioVideo()));
+    Task* second = Queue(Clip("second", AudioVideo(192, 128)));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    // Each worker holds the job mutex only while it prepares or finishes its task.
+    std::future<int> a = std::async(std::launch::async, [first] { return TranscodeTask(first); });
+    std::future<int> b = std::async(std::launch::async, [second] { return TranscodeTask(second); });
+    ASSERT_EQ(std::future_status::ready, a.wait_for(std::chrono::seconds(120)));
+    ASSERT_EQ(std::future_status::ready, b.wait_for(std::chrono::seconds(120)));
+    EXPECT_EQ(kEncoding, a.get());
+    EXPECT_EQ(kEncoding, b.get());
+    EXPECT_TRUE(JobMutexFree());
+    EXPECT_EQ(160, ProbeClip(out + "first.mkv").width);
+    EXPECT_EQ(192, ProbeClip(out + "second.mkv").width);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
+}
+
+TEST_F(TaskRunTest, BenchmarkModeWritesNothingAndCountsNoOutput) {
+    VELQ_REQUIRE_TOOL("x264");
+    Set("overall.task.mode", "1");
+    Task* task = Queue(Clip("clip", AudioVideo()));
+    ASSERT_NE(nullptr, task);
+    const int32_t outputsBefore = GetEngineHost().stats.outputFiles;
+    EXPECT_EQ(kEncoding, TranscodeTask(task)) << static_cast<int>(task->error);
+    EXPECT_EQ(outputsBefore, GetEngineHost().stats.outputFiles);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out));
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp"));
+    struct stat device{};
+    ASSERT_EQ(0, stat("/dev/null", &device));
+    EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the benchmark's output is the null device, never removed";
 }
 
 TEST_F(TaskRunTest, AudioOnlyTasksMakeMp3AndFlac) {
