@@ -65,6 +65,11 @@ void StopRun() {
     } while (WaitTranscodeThreads(kStopRepeatMs) == 0 && std::chrono::steady_clock::now() < deadline);
 }
 
+void StopFromCommand(CDlgMainBase& main) {
+    BringToFront(main);
+    StopRun();
+}
+
 // A task that has its job can still read Ready until its first pass begins,
 // so the workers count too.
 bool RunUnderWay() { return GetTaskState(nullptr) != TaskState::Ready || AppHost().runningWorkers > 0; }
@@ -159,8 +164,8 @@ struct Verb {
 const Verb kVerbs[] = {
     {"transcode", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { ToggleRun(m); }, true},
     {"start", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { ToggleRun(m); }, true},
-    {"stop_transcode", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { BringToFront(m), StopRun(); }, true},
-    {"stop", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { BringToFront(m), StopRun(); }, true},
+    {"stop_transcode", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { StopFromCommand(m); }, true},
+    {"stop", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { StopFromCommand(m); }, true},
     {"show_cropper", [](CDlgMainBase&, const TextCommand&, uintptr_t) { Services().openCropper(nullptr); }, true},
     {"show_clipper", [](CDlgMainBase&, const TextCommand&, uintptr_t) { Services().openClipper(nullptr); }, true},
     {"set_time", [](CDlgMainBase& m, const TextCommand&, uintptr_t) { Services().openTimePage(m.hwnd); }, true},
