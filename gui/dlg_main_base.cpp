@@ -14,6 +14,7 @@
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
+#include "gui/terminate_signals.h"
 #include "gui/window_route.h"
 #include "kzcommon/value_utils.h"
 
@@ -213,21 +214,30 @@ bool CDlgMainBase::OnWindowPosChanged(const WindowPos*) {
 }
 
 bool CDlgMainBase::OnClose() {
-    if (GetTaskState(nullptr) != TaskState::Ready) {
-        if (!NotifyGui(static_cast<int32_t>(HostEvent::AskYesNo), HostArg(GuiText("EXIT_CONFIRM")), 0)) return false;
-        StopTask(nullptr);
-    }
+    if (GetTaskState(nullptr) != TaskState::Ready &&
+        !NotifyGui(static_cast<int32_t>(HostEvent::AskYesNo), HostArg(GuiText("EXIT_CONFIRM")), 0))
+        return false;
+    EndWindow();
+    return true;
+}
+
+void CDlgMainBase::EndWindow() {
+    StopTask(nullptr);
     KillTimer(refreshTimer);
     if (trayMode > 0) {
         SetTrayIcon(TrayDelete, nullptr, nullptr, nullptr);
         trayMode = 0;
     }
     OnExit();
-    return true;
 }
 
 bool CDlgMainBase::OnTimer(uintptr_t id) {
     if (id != refreshTimer) return false;
+    // Asked from the terminal: the user's answer is the signal itself.
+    if (TerminateRequested()) {
+        EndWindow();
+        return true;
+    }
     GuiRefreshRequest& request = TheRefreshRequest();
     if (request.level > 0 && request.ticks >= 0 && (request.ticks == 0 || --request.ticks == 0)) {
         Refresh(request.level);

@@ -83,6 +83,8 @@ public:
     WindowHandle statusBar = nullptr;  // a wxStatusBar made by the derived window
 
 private:
+    // Stops a run, removes the timer and the tray icon, and lets the derived window end.
+    void EndWindow();
     void ShowRunningTasks();
     void UpdateTrayTip();
 

@@ -19,6 +19,7 @@
 #include "gui/startup_state.h"
 #include "gui/startup_thread.h"
 #include "gui/task_list_link.h"
+#include "gui/terminate_signals.h"
 #include "gui/window_route.h"
 #include "kzcommon/file_utils.h"
 #include "platform/pipe.h"
@@ -147,6 +148,7 @@ bool ExitApplication(bool saveFiles) {
 
 int WinMain(int argc, char** argv) {
     IgnoreBrokenPipeSignal();
+    InstallTerminateSignals();
     if (StartGuiToolkit(argc, argv) != 0) {
         std::fprintf(stderr, "velquarion: no display to show the main window on (DISPLAY is not set or not reachable)\n");
         return kExitFailed;
