@@ -1,6 +1,7 @@
 #include "core/queue_loop.h"
 
 #include "core/core_strings.h"
+#include "core/demux_link.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
 #include "core/host_event.h"
@@ -37,8 +38,6 @@ constexpr int32_t kResultFailed = static_cast<int32_t>(TaskState::Error);
 constexpr int kWorkerStaggerMs = 500;
 constexpr int kStopWaitSteps = 10;
 constexpr int kStopWaitStepMs = 100;
-
-std::atomic<DemuxTaskRunner> demuxRunner{nullptr};
 
 // What the workers of one run share besides the engine's figures.
 struct RunShared {
@@ -195,10 +194,7 @@ bool QueueWorker::Start() {
 }
 
 int32_t QueueWorker::RunByMode(Task* task) {
-    if (mode_ == static_cast<int32_t>(TaskMode::DemuxOnly)) {
-        const DemuxTaskRunner demux = demuxRunner.load();
-        return demux && demux(task) == 0 ? kResultDone : kResultFailed;
-    }
+    if (mode_ == static_cast<int32_t>(TaskMode::DemuxOnly)) return RunDemuxTask(task) == 0 ? kResultDone : kResultFailed;
     if (mode_ == static_cast<int32_t>(TaskMode::RenameOrCopy))
         return task->RenameOrCopy() == 0 ? kResultDone : kResultFailed;
     return TranscodeTask(task);
@@ -440,5 +436,3 @@ int32_t QueueWorker::Run() {
 }  // namespace
 
 int32_t RunQueue(int worker) { return QueueWorker(worker).Run(); }
-
-void SetDemuxTaskRunner(DemuxTaskRunner runner) { demuxRunner.store(runner); }

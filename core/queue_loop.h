@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-struct Task;
-
 // What RunQueue answers, and what the shell tells apart.
 enum QueueRunResult : int32_t {
     QueueRunCancelled = -1,  // QueueRunStarting was answered with 2
@@ -19,9 +17,3 @@ enum QueueRunResult : int32_t {
 // Runs the queue on the calling thread as worker 0 (the first, which
 // prepares the run) or 1. Each task is taken by exactly one worker.
 int32_t RunQueue(int worker);
-
-// The demultiplex-only mode's run of a task (0 when done), installed by the
-// program since the extractors are built above the core. Without it such a
-// task fails.
-using DemuxTaskRunner = int (*)(Task* task);
-void SetDemuxTaskRunner(DemuxTaskRunner runner);

@@ -1,6 +1,7 @@
 #include "core/task_run.h"
 
 #include "core/core_strings.h"
+#include "core/demux_link.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
 #include "core/job_format_ids.h"
@@ -95,6 +96,7 @@ private:
     // The output did not exist once the overwrite policy had run: only then
     // is a file there this run's own to remove.
     bool outputIsOurs_ = false;
+    bool extractedTracks_ = false;
 };
 
 bool TaskRun::StartChecks() {
@@ -170,6 +172,14 @@ bool TaskRun::NameOutput() {
 
 void TaskRun::RunAudioOnly() {
     task_->flags |= TaskAudioOnlyJob;
+    if (job_->videoEnabled && GetPrefInt("overall.demux.enabled")) {
+        // The copied video, extracted for the multiplexer; the files go at clean-up.
+        extractedTracks_ = true;
+        const int flags = GetPrefInt("overall.demux.audio") ? 3 : 2;
+        const std::string video =
+            ExtractTracks(GetPrefInt("overall.demux.demuxer"), task_, GetPrefString("overall.task.tempdir"), flags);
+        AddMuxStream(task_, MuxStreamVideo, video, 0);
+    }
     if (job_->audioCopyMuxed) {
         SetTaskState(task_, TaskState::Encoding);
         AddMuxStream(task_, MuxStreamAudio, task_->source.str(), 0);
@@ -264,6 +274,7 @@ void TaskRun::CleanUp() {
     job_->phase = JobFinished;
     if (task_->startTime) task_->benchElapsed = static_cast<int32_t>(GetTime() - task_->startTime);
     StopPreview();
+    if (extractedTracks_) CleanupExtractedTracks(task_, !GetPrefInt("overall.demux.keep"));
     task_->DeleteTempFiles(!GetPrefInt("overall.task.keepTemp") && job_->muxer);
     const bool normalMode = IsModeOf(TaskMode::Normal);
     if (GetTaskState(task_) == TaskState::Error && normalMode && !GetPrefInt("overall.task.keepUnfinished"))

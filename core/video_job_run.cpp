@@ -3,6 +3,7 @@
 #include "core/audio_source.h"
 #include "core/color_space.h"
 #include "core/encoder_factory.h"
+#include "core/demux_link.h"
 #include "core/engine_host.h"
 #include "core/host_event.h"
 #include "core/job_run_steps.h"
@@ -649,6 +650,11 @@ bool VideoJobRun::Run() {
     if (!task_) return false;
     wantedStackMode_ = job_.stackMode;
     if (!Check()) return false;
+    const bool demux = GetPrefInt("overall.demux.enabled") != 0;
+    if (demux) {
+        const int flags = (GetPrefInt("overall.demux.audio") ? 1 : 0) | (GetPrefInt("overall.demux.video") ? 2 : 0);
+        ExtractTracks(GetPrefInt("overall.demux.demuxer"), task_, GetPrefString("overall.task.tempdir"), flags);
+    }
     const uint32_t mode = job_.videoMode;
     job_.passes = mode == 3 ? 2 : mode == 4 ? 3 : 1;
     job_.pass = 1;
@@ -660,6 +666,7 @@ bool VideoJobRun::Run() {
     }
     EndLeftoverSources();
     AfterPasses();
+    if (demux) CleanupExtractedTracks(task_, !GetPrefInt("overall.demux.keep"));
     return result && GetTaskState(task_) != TaskState::Error;
 }
 

@@ -1,5 +1,4 @@
-// Hands the encoder factories to the core, which makes a job's encoders
-// through them, and the demultiplex-only run of a task.
+// Hands the encoder factories to the core, which makes a job's encoders through them.
 #pragma once
 
 void InstallEncoderFactory();

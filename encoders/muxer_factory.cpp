@@ -1,8 +1,26 @@
+#include "core/demux_link.h"
 #include "core/muxer_table.h"
 #include "core/pref_access.h"
+#include "encoders/demuxer.h"
 #include "encoders/muxers.h"
 
 #include <memory>
+
+namespace {
+
+// The job runs' extraction: a demultiplexer for the one call.
+std::string ExtractTracksWith(int type, Task* task, const std::string& folder, int flags) {
+    std::unique_ptr<CDemuxer> demuxer(CreateDemuxer(type));
+    if (!demuxer || demuxer->Demux(task, folder, flags) <= 0) return std::string();
+    return demuxer->lastVideoFile;
+}
+
+void ForgetExtractedTracks(Task* task, bool remove) {
+    std::unique_ptr<CDemuxer> demuxer(CreateDemuxer(GetPrefInt("overall.demux.demuxer")));
+    if (demuxer) demuxer->Cleanup(task, remove);
+}
+
+}  // namespace
 
 CMuxer* CreateMuxer(int type) {
     std::unique_ptr<CMuxer> muxer;
@@ -24,4 +42,5 @@ CMuxer* CreateMuxer(int type) {
 
 void InstallMuxerFactory() {
     SetMuxerFactory({CreateMuxer, [](CMuxer* muxer) { delete muxer; }});
+    SetDemuxHooks({ExtractTracksWith, ForgetExtractedTracks, DemuxTask});
 }

@@ -15,9 +15,11 @@
 #include "core/transcode_job.h"
 #include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
+#include "tests/core/queue_workers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -90,14 +92,8 @@ protected:
 
 TEST_F(QueueLoopTest, TwoWorkersNeverTakeTheSameTask) {
     SetHostCallback(SlowStartCallback);
-    GetEngineHost().parallelWorkers = 2;
     const std::vector<Task*> tasks = QueueMany(100);
-    int32_t results[2] = {};
-    std::thread first([&] { results[0] = RunQueue(0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::thread second([&] { results[1] = RunQueue(1); });
-    first.join();
-    second.join();
+    const std::array<int32_t, 2> results = RunTwoWorkers();
 
     EXPECT_EQ(QueueRunCompleted, results[0]);
     EXPECT_EQ(QueueRunCompleted, results[1]);
@@ -212,6 +208,25 @@ TEST_F(QueueLoopTest, FailedJoinCheckEndsTheRunAsFailed) {
     const std::vector<std::string> messages = Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ("TRANSCODE_FAIL", messages.back());
+}
+
+TEST_F(QueueLoopTest, FinishedSourcesAreRelocatedOneAfterAnother) {
+    const std::string done = dir.path() + "/done";
+    ASSERT_EQ(0, MakeDir(done.c_str()));
+    Set("overall.automation.relocInputs", "1");  // move
+    Set("overall.automation.relocInputsPath", done.c_str());
+    QueueMany(3);
+    EXPECT_EQ(QueueRunCompleted, RunQueue(0));
+    // The run ends only after the last move.
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "/clip" + std::to_string(i) + ".mkv";
+        EXPECT_TRUE(FileExist((done + name).c_str())) << name;
+        EXPECT_FALSE(FileExist((dir.path() + name).c_str())) << name;
+        EXPECT_TRUE(Copied(i));
+    }
+    const std::vector<std::string> statuses = host.Texts(HostEvent::StatusText);
+    // One for each task, and one while the run ends waiting for the last.
+    EXPECT_EQ(4, std::count(statuses.begin(), statuses.end(), "relocating"));
 }
 
 TEST_F(QueueLoopTest, CommonSourceFolder) {

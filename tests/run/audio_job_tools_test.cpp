@@ -65,14 +65,21 @@ TEST_F(AudioJobTools, NormalisedTaskMeasuresItsGainBeforeItEncodes) {
     EXPECT_TRUE(JobMutexFree());
 }
 
+// A source with two audio tracks, read and written as two.
+std::string TwoTrackSource(const TempDir& dir) {
+    const std::string source = dir.file("two.mka");
+    const int made = RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f",
+                                 "lavfi", "-i", "sine=frequency=880:duration=1", "-map", "0", "-map", "1", "-ac", "2",
+                                 "-c:a", "pcm_s16le", source})
+                         .exitCode;
+    return made == 0 ? source : std::string();
+}
+
 TEST_F(AudioJobTools, TwoTracksGiveTwoOutputs) {
     VELQ_REQUIRE_TOOL("lame");
     VELQ_REQUIRE_TOOL("ffmpeg");
-    const std::string source = dir.file("two.mka");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f",
-                             "lavfi", "-i", "sine=frequency=880:duration=1", "-map", "0", "-map", "1", "-ac", "2",
-                             "-c:a", "pcm_s16le", source})
-                     .exitCode);
+    const std::string source = TwoTrackSource(dir);
+    ASSERT_FALSE(source.empty());
     Set("overall.audio.inputTracks", "2");
     Set("overall.audio.outputTracks", "2");
     Task* task = Queue(source);

@@ -6,6 +6,7 @@
 #include "core/queue_loop.h"
 #include "core/task_control.h"
 #include "tests/core/host_recorder.h"
+#include "tests/core/queue_workers.h"
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -135,14 +136,8 @@ TEST_F(QueueLoopTools, ThreeTasksOnOneWorkerWithRisingProgress) {
 
 TEST_F(QueueLoopTools, FourTasksOnTwoWorkers) {
     if (!HaveTools()) GTEST_SKIP() << "x264, lame or mkvmerge missing";
-    GetEngineHost().parallelWorkers = 2;
     const std::vector<Task*> tasks = QueueClips(4);
-    int32_t results[2] = {};
-    std::thread first([&] { results[0] = RunQueue(0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::thread second([&] { results[1] = RunQueue(1); });
-    first.join();
-    second.join();
+    const std::array<int32_t, 2> results = RunTwoWorkers();
 
     EXPECT_EQ(QueueRunCompleted, results[0]);
     EXPECT_EQ(QueueRunCompleted, results[1]);
@@ -238,6 +233,17 @@ TEST_F(QueueLoopTools, BenchmarkLoopsRunTheTaskAgain) {
     // A benchmark keeps no file and reports through its own page, not a message.
     EXPECT_TRUE(FolderEntries(out).empty());
     EXPECT_TRUE(host.Texts(HostEvent::InfoMessage).empty());
+}
+
+TEST_F(QueueLoopTools, DemultiplexModeExtractsTheTracks) {
+    VELQ_REQUIRE_TOOL("ffmpeg");
+    Set("overall.task.mode", "2");
+    Set("overall.demux.demuxer", "2");  // FFmpeg
+    const std::vector<Task*> tasks = QueueClips(1);
+    EXPECT_EQ(QueueRunCompleted, RunQueue(0));
+    EXPECT_EQ(TaskState::Done, tasks[0]->state);
+    EXPECT_EQ(1, GetEngineHost().stats.processedFiles);
+    EXPECT_FALSE(FolderEntries(out).empty());
 }
 
 TEST_F(QueueLoopTools, TestPhaseRunsAPieceBeforeTheWholeTask) {

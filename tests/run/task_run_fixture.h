@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key << "=" << value;
         changed.emplace_back(key);
     }
-    // A clip of the spec in the temporary folder.
+    // A clip made to that description in the temporary folder.
     std::string Clip(const std::string& name, const ClipSpec& spec) {
         std::string path = MakeClip(dir.path(), name, spec);
         EXPECT_FALSE(path.empty()) << name;

@@ -175,6 +175,26 @@ TEST_F(TaskRunTest, BenchmarkModeWritesNothingAndCountsNoOutput) {
     EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the benchmark's output is the null device, never removed";
 }
 
+TEST_F(TaskRunTest, CopiedVideoIsExtractedAndMultiplexedWithTheNewAudio) {
+    VELQ_REQUIRE_TOOL("lame");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    Set("overall.video.copy", "1");
+    Set("overall.demux.enabled", "1");
+    Set("overall.demux.demuxer", "2");  // FFmpeg
+    // The installed FFmpeg cannot stream-copy a bare H.264 stream into Matroska; mkvmerge can.
+    Set("overall.container.external", "1");
+    Set("overall.container.muxer", "1");
+    Task* task = Queue(Clip("clip", AudioVideo()));
+    ASSERT_NE(nullptr, task);
+    ASSERT_EQ(kEncoding, TranscodeTask(task)) << static_cast<int>(task->error);
+    const ClipFacts facts = ProbeClip(task->destFile.str());
+    EXPECT_EQ(1, facts.videoStreams);
+    EXPECT_EQ(1, facts.audioStreams);
+    EXPECT_EQ(160, facts.width);
+    EXPECT_NEAR(2.0, facts.seconds, 0.25);
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path() + "/tmp")) << "the extracted tracks are gone";
+}
+
 TEST_F(TaskRunTest, AudioOnlyTasksMakeMp3AndFlac) {
     const struct {
         const char* format;
