@@ -1,6 +1,23 @@
 #include "gui/command_services.h"
 
+#include "platform/subprocess.h"
+
+#include <thread>
+
 namespace {
+
+// xdg-open hands the folder to the file manager and returns; it is waited for off the GUI thread.
+constexpr int kOpenerWaitMs = 10000;
+
+void OpenFolderWithDesktop(const char* folder) {
+    std::thread([path = std::string(folder)] {
+        SubprocessSpec spec;
+        spec.argv = {"xdg-open", path};
+        spec.stdio[0] = kNullStream;
+        Subprocess opener;
+        if (opener.Start(spec) == 0) opener.Wait(kOpenerWaitMs);
+    }).detach();
+}
 
 CommandServices Defaults() {
     CommandServices s{};
@@ -9,6 +26,7 @@ CommandServices Defaults() {
     s.seekPreview = [](float, int) { return -1; };
     s.sendPreviewCommand = [](const char*) { return -1; };
     s.closeVideoWindow = [] {};
+    s.togglePreviewPause = [] {};
     s.openCropper = [](WindowHandle) {};
     s.openClipper = [](WindowHandle) {};
     s.openTimePage = [](WindowHandle) {};
@@ -24,6 +42,8 @@ CommandServices Defaults() {
     s.askUserInput = [](Task*, WindowHandle) { return std::string(); };
     s.loadPlugin = [](const char*, WindowHandle) {};
     s.showPluginPanel = [] {};
+    s.stopPanelPlayback = [] { return false; };
+    s.openFolder = OpenFolderWithDesktop;
     s.openBrowserWindow = [](const char*, const char*, int, int) {};
     s.closeBrowserWindow = [] {};
     s.closeSplash = [] {};
@@ -50,6 +70,7 @@ void SetCommandServices(const CommandServices& given) {
     Take(s.seekPreview, given.seekPreview);
     Take(s.sendPreviewCommand, given.sendPreviewCommand);
     Take(s.closeVideoWindow, given.closeVideoWindow);
+    Take(s.togglePreviewPause, given.togglePreviewPause);
     Take(s.openCropper, given.openCropper);
     Take(s.openClipper, given.openClipper);
     Take(s.openTimePage, given.openTimePage);
@@ -65,6 +86,8 @@ void SetCommandServices(const CommandServices& given) {
     Take(s.askUserInput, given.askUserInput);
     Take(s.loadPlugin, given.loadPlugin);
     Take(s.showPluginPanel, given.showPluginPanel);
+    Take(s.stopPanelPlayback, given.stopPanelPlayback);
+    Take(s.openFolder, given.openFolder);
     Take(s.openBrowserWindow, given.openBrowserWindow);
     Take(s.closeBrowserWindow, given.closeBrowserWindow);
     Take(s.closeSplash, given.closeSplash);

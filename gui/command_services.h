@@ -22,6 +22,7 @@ struct CommandServices {
     // One line of the player's slave protocol.
     int (*sendPreviewCommand)(const char* command);
     void (*closeVideoWindow)();
+    void (*togglePreviewPause)();
 
     // --- tool windows ---
     void (*openCropper)(WindowHandle owner);
@@ -47,6 +48,10 @@ struct CommandServices {
     // Unloads the loaded plug-in (hiding its panel) and loads the named one in the floating panel.
     void (*loadPlugin)(const char* name, WindowHandle owner);
     void (*showPluginPanel)();
+    // Stops the playback in the plug-in's panel: false when no panel exists.
+    bool (*stopPanelPlayback)();
+    // Opens a folder in the desktop's file manager.
+    void (*openFolder)(const char* folder);
     void (*openBrowserWindow)(const char* url, const char* title, int width, int height);
     void (*closeBrowserWindow)();
     void (*closeSplash)();

@@ -59,6 +59,8 @@ public:
 
     bool OnInitDialog() override;
     bool OnWindowPosChanged(const WindowPos* pos) override;
+    // The main buttons.
+    bool OnClicked(int id, int code, WindowHandle control) override;
     // Asks before ending a run; a "no" keeps the window, its timer, tray icon and run.
     bool OnClose() override;
     bool OnTimer(uintptr_t id) override;
@@ -103,6 +105,10 @@ enum MainWindowControl : int {
 // The caption of a running task: "%.1f%% / %.1f%%" while minimised, else the
 // string-table form that fits the task; empty when nothing is to be shown.
 std::string ProgressCaption(const Task& task, float queueProgress, bool minimised);
+// The folder the open-folder button shows: the output folder, else the folder
+// of the selected task's source (up to its last '/', or backslash after a drive),
+// else the source itself; empty when there is neither.
+std::string FolderToOpen(const char* destinationFolder, const Task* selected);
 
 // The main window object, null when there is none. GUI thread only.
 CDlgMainBase* MainWindow();

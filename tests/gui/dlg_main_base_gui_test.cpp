@@ -4,6 +4,7 @@
 #include "core/engine_host.h"
 #include "core/pref_access.h"
 #include "core/task_queue.h"
+#include "gui/command_services.h"
 #include "gui/dlg_main.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
@@ -23,7 +24,12 @@ namespace {
 class CCountingMain : public CDlgMain {
 public:
     void Refresh(int32_t level) override { refreshes.push_back(level); }
+    bool OnMenuCommand(int id) override {
+        commands.push_back(id);
+        return true;
+    }
     std::vector<int32_t> refreshes;
+    std::vector<int> commands;
 };
 
 class MainBaseGuiTest : public shell_test::ShellTest {
@@ -81,6 +87,60 @@ TEST_F(MainBaseGuiTest, WithTwoWorkersEachTickRewritesOneRunningRowInTurn) {
                                         "row /media/a.mp4"}),
               shell_test::Trace().Calls())
         << "one worker: the first running task every tick; none: nothing";
+}
+
+TEST_F(MainBaseGuiTest, MainButtonsHandTheirCommandsOnOrActOnTheSelectedTask) {
+    struct Case {
+        int button;
+        std::vector<int> commands;
+    } cases[] = {{5, {40061}},    {1024, {40098}}, {1027, {40010}}, {1100, {40218}},
+                 {1214, {40212}}, {1246, {40198}}, {1132, {40006}}, {4, {}}};
+    for (const Case& c : cases) {
+        main_.commands.clear();
+        EXPECT_TRUE(main_.OnClicked(c.button, 0, nullptr)) << c.button;
+        EXPECT_EQ(c.commands, main_.commands) << c.button;
+    }
+
+    static std::vector<std::string> acted;
+    acted.clear();
+    CommandServices services{};
+    services.openFolder = [](const char* folder) { acted.push_back(std::string("open ") + folder); };
+    services.togglePreviewPause = [] { acted.push_back("preview pause"); };
+    SetCommandServices(services);
+    SetPrefString("overall.task.destdir", "");
+    main_.OnClicked(1031, 0, nullptr);  // nothing selected, no output folder: nothing opens
+    static Task* selected;
+    selected = AllocTask("/media/films/a.mp4");
+    AppendTask(selected);
+    TaskListHooks list{};
+    list.currentTask = [] { return selected; };
+    SetTaskListHooks(list);
+    main_.OnClicked(1031, 0, nullptr);
+    main_.OnClicked(1105, 0, nullptr);
+    int fakeJob = 0;
+    selected->job = reinterpret_cast<TranscodeJob*>(&fakeJob);  // never touched: the task only counts as running
+    selected->state = TaskState::Stopping;
+    main_.commands.clear();
+    main_.OnClicked(1132, 0, nullptr);
+    EXPECT_EQ(std::vector<int>{}, main_.commands) << "while a task runs the button offers its menu";
+    selected->job = nullptr;
+    SetCommandServices(CommandServices{});
+    EXPECT_EQ((std::vector<std::string>{"open /media/films", "preview pause"}), acted);
+}
+
+TEST_F(MainBaseGuiTest, TheFolderToOpen) {
+    Task task;
+    struct Case {
+        const char* destination;
+        const char* source;  // null: no selected task
+        const char* folder;
+    } cases[] = {{"/out", "/media/a.mp4", "/out"},          {"", "/media/films/a.mp4", "/media/films"},
+                 {"", "C:\\films\\a.mp4", "C:\\films"},   {"", "http://example.org/a", "http://example.org/a"},
+                 {"", nullptr, ""}};
+    for (const Case& c : cases) {
+        SetString(&task.source, c.source);
+        EXPECT_EQ(c.folder, FolderToOpen(c.destination, c.source ? &task : nullptr)) << (c.source ? c.source : "none");
+    }
 }
 
 TEST_F(MainBaseGuiTest, ProgressCaptions) {
