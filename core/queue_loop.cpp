@@ -94,12 +94,17 @@ bool RelocationRunning() {
     return shared.relocation.joinable();
 }
 
-// The first queued task no worker has taken yet, marked taken and held; null when none is left.
+// The first queued task no worker has taken yet, marked taken and held; null
+// when none is left. The rest of its join group is taken with it: the group runs as one.
 Task* TakeNextTask() {
     QueueSnapshot queue;
-    for (Task* task : queue.tasks()) {
+    const std::vector<Task*>& tasks = queue.tasks();
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        Task* task = tasks[i];
         const uint32_t before = std::atomic_ref<uint32_t>(task->flags).fetch_or(TaskVisited);
         if (before & TaskVisited) continue;
+        for (size_t j = i + 1; task->group != 0 && j < tasks.size() && tasks[j]->group == task->group; ++j)
+            std::atomic_ref<uint32_t>(tasks[j]->flags).fetch_or(TaskVisited);
         HoldTask(task);
         return task;
     }
@@ -283,6 +288,12 @@ bool QueueWorker::RunOnce(Task* task, int index, bool last) {
     SendHostEvent(HostEvent::TaskStarted, HostArg(task), index);
     if (task->state != TaskState::Encoding) {
         EndTaskStartHold();
+        // Stopped or skipped as it was announced: it ends as such a run ends, not left Stopping.
+        if (task->state == TaskState::Stopping || task->state == TaskState::Skipping) {
+            result_ = static_cast<int32_t>(task->state);
+            SetStateByResult(task);
+            SendHostEvent(HostEvent::TaskFinished, HostArg(task), index);
+        }
         return false;
     }
     if (result_ != kResultFailed && task->state != TaskState::Error) result_ = RunByMode(task);
@@ -320,8 +331,6 @@ void QueueWorker::TakeOverJoinGroup(Task* task) {
     if (it == tasks.end()) return;
     for (++it; it != tasks.end() && (*it)->group == task->group; ++it) {
         Task* member = *it;
-        // The group was run as one: its members are no other worker's to take.
-        std::atomic_ref<uint32_t>(member->flags).fetch_or(TaskVisited);
         if (task->state != TaskState::Done) {
             SetTaskState(member, task->state);
             continue;

@@ -36,6 +36,14 @@ int32_t SlowStartCallback(int32_t code, intptr_t first, intptr_t second) {
     return answer;
 }
 
+// The user stops each task as soon as it is announced.
+int32_t StopOnStartCallback(int32_t code, intptr_t first, intptr_t second) {
+    const int32_t answer = HostRecorder::Callback(code, first, second);
+    if (static_cast<HostEvent>(code) == HostEvent::TaskStarted && first)
+        SetTaskState(reinterpret_cast<Task*>(first), TaskState::Stopping);
+    return answer;
+}
+
 class QueueLoopTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadProgramDefinitions(); }
@@ -185,6 +193,42 @@ TEST_F(QueueLoopTest, FailedTestPhaseEndsTheTaskBeforeItIsAnnounced) {
     EXPECT_TRUE(host.Events(HostEvent::TaskStarted).empty());
     EXPECT_TRUE(host.Events(HostEvent::AskYesNo).empty());
     EXPECT_EQ(1, GetEngineHost().stats.errorFiles);
+}
+
+TEST_F(QueueLoopTest, TaskStoppedAsItIsAnnouncedEndsTheRun) {
+    SetHostCallback(StopOnStartCallback);
+    std::vector<Task*> tasks = QueueMany(2);
+    EXPECT_EQ(QueueRunStopped, RunQueue(0));
+    // Not left Stopping: Ready, or Error when the scan of this probe-less build left its code.
+    EXPECT_EQ(tasks[0]->error == TaskError::None ? TaskState::Ready : TaskState::Error, tasks[0]->state);
+    EXPECT_EQ(TaskState::Ready, tasks[1]->state);
+    EXPECT_FALSE(Copied(0));
+    ASSERT_EQ(1u, host.Events(HostEvent::TaskStarted).size());
+    ASSERT_EQ(1u, host.Events(HostEvent::TaskFinished).size());
+    EXPECT_EQ(HostArg(tasks[0]), host.Events(HostEvent::TaskFinished)[0].first);
+    EXPECT_EQ(std::vector<std::string>{"TRANSCODE_INTERRUPTED"}, Messages());
+}
+
+TEST_F(QueueLoopTest, JoinGroupRunsAsOneTask) {
+    SetTaskScanner([](Task* task, int) {
+        VideoStreamInfo video;
+        video.width = 320;
+        video.height = 240;
+        video.fpsNum = 25;
+        video.fpsDen = 1;
+        task->videoStreams = {video};
+        return 0;
+    });
+    std::vector<Task*> tasks = QueueMany(3);
+    tasks[0]->group = tasks[1]->group = 4;
+    EXPECT_EQ(QueueRunCompleted, RunQueue(0));
+    const std::vector<RecordedEvent> started = host.Events(HostEvent::TaskStarted);
+    ASSERT_EQ(2u, started.size());
+    EXPECT_EQ(HostArg(tasks[0]), started[0].first);
+    EXPECT_EQ(HostArg(tasks[2]), started[1].first);
+    // The member takes the group's outcome and counts as done.
+    EXPECT_EQ(TaskState::Done, tasks[1]->state);
+    EXPECT_EQ(3, GetEngineHost().stats.processedFiles);
 }
 
 TEST_F(QueueLoopTest, FailedJoinCheckEndsTheRunAsFailed) {
