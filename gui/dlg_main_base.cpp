@@ -214,6 +214,8 @@ bool CDlgMainBase::OnWindowPosChanged(const WindowPos*) {
 }
 
 bool CDlgMainBase::OnClose() {
+    // Start-up closes the window again once the loop has ended: nothing is asked twice.
+    if (closed_) return true;
     if (GetTaskState(nullptr) != TaskState::Ready &&
         !NotifyGui(static_cast<int32_t>(HostEvent::AskYesNo), HostArg(GuiText("EXIT_CONFIRM")), 0))
         return false;
@@ -222,6 +224,7 @@ bool CDlgMainBase::OnClose() {
 }
 
 void CDlgMainBase::EndWindow() {
+    closed_ = true;
     StopTask(nullptr);
     KillTimer(refreshTimer);
     if (trayMode > 0) {
@@ -233,8 +236,10 @@ void CDlgMainBase::EndWindow() {
 
 bool CDlgMainBase::OnTimer(uintptr_t id) {
     if (id != refreshTimer) return false;
-    // Asked from the terminal: the user's answer is the signal itself.
+    // Asked from the terminal: the user's answer is the signal itself. The
+    // program now ends unattended, so the messages the stop raises count down.
     if (TerminateRequested()) {
+        quitAfterRun = true;
         EndWindow();
         return true;
     }

@@ -94,6 +94,7 @@ private:
     Task* refreshCursor_ = nullptr;
     int32_t refreshPosition_ = 0;
     int64_t lastTipMs_ = 0;
+    bool closed_ = false;
 };
 
 // The main window's control ids that the base addresses.

@@ -65,4 +65,20 @@ TEST_F(ProgramRunTest, AnUnreadableFileFailsTheRunAndTheGoodOneIsStillDone) {
     EXPECT_EQ(1, ProbeClip(OutputOf("first")).videoStreams);
 }
 
+TEST_F(ProgramRunTest, ATerminateSignalDuringARunStopsItAndTheProgramEndsUnattended) {
+    ClipSpec spec;
+    spec.audio = true;
+    spec.width = 320;
+    spec.height = 240;
+    spec.seconds = 60.0;  // far longer than the program runs before the signal
+    std::string longClip = MakeClip(home_.path(), "long", spec);
+    ASSERT_FALSE(longClip.empty());
+    std::string script = "\"$0\" -start \"$1\" & pid=$!; sleep 4; kill -TERM $pid; wait $pid";
+    ProgramResult run = RunProgram({"bash", "-c", script, VELQ_PROGRAM, longClip}, true);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_TRUE(OutputOf("long").empty()) << "the stopped task leaves no output";
+    std::string queue = ReadFile(home_.path() + "/home/.config/velquarion/queue.xml");
+    EXPECT_NE(std::string::npos, queue.find(longClip)) << queue;
+}
+
 }  // namespace
