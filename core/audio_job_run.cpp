@@ -144,13 +144,15 @@ void AudioJobRun::ShutDown() {
     }
     encode_.Close();
     const bool tag = GetPrefInt("overall.output.tag") && !job_.muxer && !preprocess_;
-    for (CAudioEncoder*& encoder : job_.audioEncoders) {
+    for (int j = 0; j < 2; ++j) {
+        CAudioEncoder*& encoder = job_.audioEncoders[j];
         if (!encoder) continue;
         encoder->Finish(0);
         encoder->Close();
         job_.log.LogMessageFormat("UNLOADED", encoder->GetName());
+        // Each output carries the tags, not the first one twice.
         if (tag && !(encoder->flags & TagsItself) && GetTaskState(task_) != TaskState::Error)
-            WriteTags(task_->destFile.str(), task_);
+            WriteTags(job_.audioOutputFiles[j], task_);
         delete encoder;
         encoder = nullptr;
     }

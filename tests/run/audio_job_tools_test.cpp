@@ -99,6 +99,52 @@ TEST_F(AudioJobTools, TwoTracksGiveTwoOutputs) {
     }
 }
 
+std::string TitleTag(const std::string& file) {
+    std::string title = RunProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of",
+                                    "default=noprint_wrappers=1:nokey=1", file})
+                            .output;
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+    return title;
+}
+
+// The command-line encoder: the user's own command, which writes no tags of its own.
+TEST_F(AudioJobTools, TagsReachEveryOutput) {
+    VELQ_REQUIRE_TOOL("lame");
+    VELQ_REQUIRE_TOOL("ffmpeg");
+    const std::string source = TwoTrackSource(dir);
+    ASSERT_FALSE(source.empty());
+    Set("overall.audio.autoEncoder", "0");
+    Set("overall.audio.encoder", "Command Line");
+    Set("audioenc.cli.command", "lame --quiet - \"$(DestFileAudio)\"");
+    Set("audioenc.cli.fileext", "mp3");
+    Set("overall.output.tag", "1");
+    Set("overall.audio.inputTracks", "2");
+    Set("overall.audio.outputTracks", "2");
+    Task* task = Queue(source);
+    ASSERT_NE(nullptr, task);
+    task->flags |= TaskHasTags;
+    SetString(&task->title, "Tune");
+    EXPECT_EQ(kEncoding, TranscodeTask(task)) << "error " << static_cast<int>(task->error);
+    std::vector<std::string> outputs = FolderEntries(out);
+    std::sort(outputs.begin(), outputs.end());
+    const std::vector<std::string> expected = {"two.1.mp3", "two.mp3"};
+    ASSERT_EQ(expected, outputs);
+    for (const std::string& name : outputs) EXPECT_EQ("Tune", TitleTag(out + name)) << name;
+}
+
+// A command that reads the source itself and fails is a failed task, not a finished one.
+TEST_F(AudioJobTools, SelfReadingEncoderThatFailsFailsTheTask) {
+    Set("overall.audio.autoEncoder", "0");
+    Set("overall.audio.encoder", "Command Line");
+    Set("audioenc.cli.command", "sh -c \"sleep 1; exit 3\"");
+    Set("audioenc.cli.stdin", "0");
+    Task* task = Queue(Clip("tone", Tone()));
+    ASSERT_NE(nullptr, task);
+    EXPECT_EQ(kError, TranscodeTask(task));
+    EXPECT_EQ(TaskError::AudioEncoder, task->error);
+    EXPECT_TRUE(JobMutexFree());
+}
+
 TEST_F(AudioJobTools, EncoderThatCannotStartFailsTheTask) {
     Set("audioenc.lame.path", dir.file("no-lame").c_str());
     Task* task = Queue(Clip("tone", Tone()));
