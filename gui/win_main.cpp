@@ -14,10 +14,12 @@
 #include "gui/message_loop.h"
 #include "gui/preset_switch.h"
 #include "gui/resource_ids.h"
+#include "gui/run_control.h"
 #include "gui/startup.h"
 #include "gui/startup_state.h"
 #include "gui/startup_thread.h"
 #include "gui/task_list_link.h"
+#include "gui/terminate_signals.h"
 #include "gui/window_route.h"
 #include "kzcommon/file_utils.h"
 #include "platform/pipe.h"
@@ -127,7 +129,8 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
 bool ExitApplication(bool saveFiles) {
     StopStartupThread();
     SetTaskState(nullptr, TaskState::Stopping);
-    bool stopped = StopWorkersPumping();
+    // The workers have left the queue loop; their threads end once the run is finished.
+    bool stopped = StopWorkersPumping() && WaitTranscodeThreads(kWorkerStopTimeoutMs) != 0;
     if (saveFiles) {
         SaveUserPrefs();
         if (GetPrefInt("overall.task.saveQueue")) SaveQueue(GetDataPath("queue.xml").c_str());
@@ -145,6 +148,7 @@ bool ExitApplication(bool saveFiles) {
 
 int WinMain(int argc, char** argv) {
     IgnoreBrokenPipeSignal();
+    InstallTerminateSignals();
     if (StartGuiToolkit(argc, argv) != 0) {
         std::fprintf(stderr, "velquarion: no display to show the main window on (DISPLAY is not set or not reachable)\n");
         return kExitFailed;

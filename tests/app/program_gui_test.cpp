@@ -49,6 +49,14 @@ TEST_F(ProgramTest, AStartThatCannotRunIsAFailure) {
     EXPECT_EQ(1, RunProgram({VELQ_PROGRAM, "-start", "-exit", "/media/a.mp4"}).exitCode);
 }
 
+TEST_F(ProgramTest, ATerminateSignalEndsTheProgramThroughItsExitSequence) {
+    // Killed from its terminal while the window is up; a second signal would end it the hard way.
+    std::string script = std::string("\"$0\" /media/kept.mp4 & pid=$!; sleep 4; kill -TERM $pid; wait $pid");
+    ProgramResult run = RunProgram({"bash", "-c", script, VELQ_PROGRAM});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, ReadFile(dataFolder_ + "queue.xml").find("/media/kept.mp4")) << "the queue was saved";
+}
+
 TEST_F(ProgramTest, WithoutADisplayTheProgramFails) {
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     unsetenv("DISPLAY");

@@ -1,0 +1,97 @@
+// The main buttons that both main windows share: each opens its popup menu,
+// hands a menu command on, or acts on the selected task or the preview.
+#include "core/engine_host.h"
+#include "core/pref_access.h"
+#include "core/task_control.h"
+#include "core/task_queue.h"
+#include "gui/command_services.h"
+#include "gui/dlg_main_base.h"
+#include "gui/startup_state.h"
+#include "gui/task_list_link.h"
+
+namespace {
+
+enum MainButton : int {
+    ButtonPlay = 3,
+    ButtonInfo = 4,
+    ButtonSettings = 5,
+    ButtonAdd = 1002,
+    ButtonRemove = 1024,
+    ButtonOutputFolder = 1027,
+    ButtonClear = 1028,
+    ButtonOpenFolder = 1031,
+    ButtonDropBox = 1098,
+    ButtonWizards = 1100,
+    ButtonPause = 1105,
+    ButtonStart = 1132,
+    ButtonDonate = 1214,
+    ButtonProperties = 1246,
+};
+
+struct Forward {
+    int button;
+    int command;  // a menu command, or 0
+    int popup;    // a popup menu, or 0
+};
+
+// Wizard entries come from the feed; without them the button's command has no action.
+constexpr Forward kForwards[] = {
+    {ButtonInfo, 0, 318},      {ButtonSettings, 40061, 0}, {ButtonAdd, 0, 287},         {ButtonRemove, 40098, 0},
+    {ButtonOutputFolder, 40010, 0}, {ButtonClear, 0, 320},  {ButtonDropBox, 0, 327},     {ButtonWizards, 40218, 0},
+    {ButtonDonate, 40212, 0},  {ButtonProperties, 40198, 0},
+};
+
+constexpr int kPlayMenu = 309;
+constexpr int kRunMenu = 316;
+
+bool IsEncodingOrPaused(const Task* task) {
+    return task && (task->state == TaskState::Encoding || task->state == TaskState::Paused);
+}
+
+}  // namespace
+
+std::string FolderToOpen(const char* destinationFolder, const Task* selected) {
+    if (destinationFolder && *destinationFolder) return destinationFolder;
+    if (!selected) return "";
+    std::string source = selected->source.str();
+    size_t cut = source.starts_with("/") ? source.rfind('/') : source.find(':') == 1 ? source.rfind('\\') : source.npos;
+    return cut == std::string::npos ? source : source.substr(0, cut);
+}
+
+bool CDlgMainBase::OnClicked(int id, int code, WindowHandle control) {
+    for (const Forward& forward : kForwards) {
+        if (forward.button != id) continue;
+        if (forward.command) OnMenuCommand(forward.command);
+        else ShowPopupMenu(id, forward.popup, 0, 0);
+        return true;
+    }
+    const CommandServices& s = Services();
+    Task* selected = TaskList().currentTask();
+    switch (id) {
+        case ButtonPlay: {
+            if (s.previewStatus(1) == 1) {
+                if (!s.stopPanelPlayback()) StopPreview();
+                return true;
+            }
+            uint32_t checked = GetPrefInt("overall.preview.extPlayer") ? 1u << 5 : 0;
+            uint32_t disabled = IsEncodingOrPaused(selected) ? 0 : 1u << 1;
+            if (!selected || !selected->destFile) disabled |= 1u << 2;
+            ShowPopupMenu(id, kPlayMenu, checked, disabled);
+            return true;
+        }
+        case ButtonOpenFolder: {
+            std::string folder = FolderToOpen(GetPrefString("overall.task.destdir"), selected);
+            if (!folder.empty()) s.openFolder(folder.c_str());
+            return true;
+        }
+        case ButtonPause:
+            if (IsEncodingOrPaused(selected)) PauseTask(selected);
+            else s.togglePreviewPause();
+            return true;
+        case ButtonStart:
+            if (GetTaskState(nullptr) == TaskState::Ready && AppHost().runningWorkers == 0) OnMenuCommand(40006);
+            else ShowPopupMenu(id, kRunMenu, 0, 0);
+            return true;
+        default: return CDialogWindow::OnClicked(id, code, control);
+    }
+}
