@@ -202,32 +202,42 @@ int CChildProcess::Write(const void* data, int count) {
     return WriteFd(stdin_, data, length) < 0 ? -1 : static_cast<int>(length);
 }
 
-int CChildProcess::Wait(int milliseconds) {
+int CChildProcess::Wait(int milliseconds) { return WaitForOutput(milliseconds, {}); }
+
+int CChildProcess::WaitForOutput(int milliseconds, std::vector<int> outputs) {
     if (milliseconds < 0 || !process_.started()) return -1;
     const int64_t deadline = GetTime() + milliseconds;
     bool stdoutOpen = StdoutCarriesStderr();
+    std::vector<pollfd> fds;
     while (process_.Running()) {
         int left = TimeLeft(deadline);
         if (left == 0) return 0;
-        pollfd fds[3];
-        nfds_t n = 0;
-        if (process_.exitFd() >= 0) fds[n++] = pollfd{process_.exitFd(), POLLIN, 0};
-        const nfds_t firstConsole = n;
+        fds.clear();
+        if (process_.exitFd() >= 0) fds.push_back(pollfd{process_.exitFd(), POLLIN, 0});
+        const size_t firstOutput = fds.size();
+        for (int fd : outputs)
+            if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+        const size_t firstConsole = fds.size();
         std::unique_lock<std::mutex> lock(readMutex_, std::try_to_lock);
         if (lock.owns_lock()) {
-            if (stdoutOpen && stdout_ >= 0) fds[n++] = pollfd{stdout_, POLLIN, 0};
-            if (stderr_ >= 0 && !stderrEnded_) fds[n++] = pollfd{stderr_, POLLIN, 0};
-            if (n == firstConsole) lock.unlock();
+            if (stdoutOpen && stdout_ >= 0) fds.push_back(pollfd{stdout_, POLLIN, 0});
+            if (stderr_ >= 0 && !stderrEnded_) fds.push_back(pollfd{stderr_, POLLIN, 0});
+            if (fds.size() == firstConsole) lock.unlock();
         }
-        if (n == 0) {  // no exit descriptor on this system, and nothing to drain
+        if (fds.empty()) {  // no exit descriptor on this system, and nothing to drain
             process_.Wait(std::min(left, 10));
             continue;
         }
         int slice = left;
         if (process_.exitFd() < 0) slice = std::min(slice, 10);
         if (lock.owns_lock()) slice = std::min(slice, kDrainSliceMs);  // a reader may want the lock back
-        if (poll(fds, n, slice) < 0 && errno != EINTR) return -1;
-        for (nfds_t i = firstConsole; i < n; ++i) {
+        if (poll(fds.data(), fds.size(), slice) < 0 && errno != EINTR) return -1;
+        for (size_t i = firstOutput; i < firstConsole; ++i) {
+            if (fds[i].revents & POLLIN) return 2;
+            // A closed or broken pipe brings nothing more: the exit decides.
+            if (fds[i].revents) std::replace(outputs.begin(), outputs.end(), fds[i].fd, -1);
+        }
+        for (size_t i = firstConsole; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == stderr_) {
                 DrainStderr();

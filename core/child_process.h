@@ -79,6 +79,9 @@ public:
     // standard error text is dropped, a pipe that carries both streams is
     // kept for the next read.
     int Wait(int milliseconds);
+    // Wait that also ends, with 2, as soon as one of outputs (read ends of
+    // pipes the child writes, left unread) holds bytes.
+    int WaitForOutput(int milliseconds, std::vector<int> outputs);
     // Ends the child (SIGKILL): true when it was still running. Its exit code then reads 128 + 9.
     bool Kill();
     // True while the child runs (code untouched); false once it has ended

@@ -76,7 +76,8 @@ int InitEngine(EngineHost* host, const char* definitionFile) {
         return FailInit(EngineDefinitionsFailed, "Preference definitions cannot be loaded.");
     // Opened once the definitions are in, so that the logging keys exist.
     if (GetPrefInt("overall.generic.logging")) OpenLogFile(GetPrefString("overall.generic.logfile"));
-    MeasureCpuClock(1);
+    // Its figure is not used here: only the baseline counts, and taking it needs no 100 ms measurement.
+    ResetCpuClockBaseline();
     host->taskMode = GetPrefInt("overall.task.mode");
     if (CreateMuxerTable() != 0) return FailInit(EngineMuxerFailed, "Error initializing muxer");
     if (LoadCoreLanguage() != 0) return FailInit(EngineLanguageFailed, "Language data cannot be loaded.");

@@ -5,6 +5,7 @@
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
+#include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
 
 #include <unistd.h>
@@ -80,7 +81,10 @@ bool CVideoEncoder::Open(TranscodeJob* job) {
     return ok;
 }
 
-bool CVideoEncoder::Run(const char* command) {
+bool CVideoEncoder::Run(const char* command) { return Launch(command) && StartHeld(); }
+
+bool CVideoEncoder::Launch(const char* command) {
+    launchedAt_ = 0;
     if (!process) return false;
     if (!command || !*command) return true;
     SendHostEvent(HostEvent::CommandLine, HostArg(command));
@@ -96,7 +100,14 @@ bool CVideoEncoder::Run(const char* command) {
     ::CloseFd(childVideoOut);
     SetPriority(0);
     OnStarted();
-    return !(takesVideo && process->Wait(kStartCheckMs) == 1);
+    launchedAt_ = GetTime();
+    return true;
+}
+
+bool CVideoEncoder::StartHeld() {
+    if (launchedAt_ == 0 || !takesVideo || !process) return true;
+    const int64_t left = launchedAt_ + kStartCheckMs - GetTime();
+    return process->Wait(left > 0 ? static_cast<int>(left) : 0) != 1;
 }
 
 int CVideoEncoder::WriteVideo(const void* data, int length) {

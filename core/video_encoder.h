@@ -110,6 +110,11 @@ public:
     // Starts the child. True with nothing started for an empty command; false
     // when it cannot start or, taking video, has ended within 250 ms.
     virtual bool Run(const char* command);
+    // Run in two halves, so that other tools can start while the check waits:
+    // Launch starts the child (false when it cannot), StartHeld waits out what
+    // is left of the 250 ms and is false when a video-taking child has ended.
+    bool Launch(const char* command);
+    bool StartHeld();
     virtual bool WriteAudioHeader(const WavHeader& header);
     // The command line Prepare built, its "$(" variables not yet expanded.
     virtual const char* GetCommandLine() { return commandTemplate.c_str(); }
@@ -153,5 +158,6 @@ protected:
 
 private:
     bool StopRequested() const;
+    int64_t launchedAt_ = 0;  // the clock when Launch started the child; 0 none
     void WaitForFlush();
 };

@@ -68,8 +68,11 @@ private:
     bool OpenAudioSources();
     void RouteAudio();
     void SetOutputFormat();
+    // Starts the video encoder; VideoEncoderStarted then completes its start check.
     bool StartVideoEncoder();
-    bool StartAudio();
+    bool VideoEncoderStarted();
+    void FailVideoEncoderStart();
+    bool OpenAudioOutputs();
     bool StartThreads();
     // One poll period, cut short when a worker ends, so a pass ends soon after its last thread.
     void SleepUntilAWorkerEnds();
@@ -88,6 +91,7 @@ private:
     std::thread heartbeatSlot_;
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
+    bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartThreads
     int32_t wantedStackMode_ = 0;
     // The task each chained source decodes; null for a group member without video.
     std::vector<Task*> chainTasks_;
@@ -342,16 +346,28 @@ bool VideoJobRun::StartVideoEncoder() {
     job_.log.LogMessageFormat("LOAD_ENCODER", encoder_->GetName());
     const std::string command =
         commandTemplate ? ExpandCommandLine(&job_, commandTemplate, task_) : std::string();
-    if (!encoder_->Run(command.c_str())) {
-        job_.log.LogMessageFormat("UNLOADED", encoder_->GetName());
-        SetTaskError(TaskError::VideoEncoder, task_);
+    if (!encoder_->Launch(command.c_str())) {
+        FailVideoEncoderStart();
         return false;
     }
     return true;
 }
 
-// The audio encoders and threads of the last pass; false ends the pass.
-bool VideoJobRun::StartAudio() {
+bool VideoJobRun::VideoEncoderStarted() {
+    if (encoder_->StartHeld()) return true;
+    FailVideoEncoderStart();
+    return false;
+}
+
+void VideoJobRun::FailVideoEncoderStart() {
+    job_.log.LogMessageFormat("UNLOADED", encoder_->GetName());
+    SetTaskError(TaskError::VideoEncoder, task_);
+}
+
+// The audio encoders of the last pass, and whether its audio threads are to
+// run; false ends the pass.
+bool VideoJobRun::OpenAudioOutputs() {
+    audioThreads_ = false;
     if (!encodeAudio_ || job_.audioCopy) return true;
     AudioRing* ring = job_.audioRing.get();
     if (!ring) {
@@ -375,12 +391,15 @@ bool VideoJobRun::StartAudio() {
         return true;
     }
     ring->Clear();
-    audioDecode_.Start(AudioDecodeThread, &job_, false);
-    audioEncode_.Start(AudioEncodeThread, &job_, true);
+    audioThreads_ = true;
     return true;
 }
 
 bool VideoJobRun::StartThreads() {
+    if (audioThreads_) {
+        audioDecode_.Start(AudioDecodeThread, &job_, false);
+        audioEncode_.Start(AudioEncodeThread, &job_, true);
+    }
     if (job_.videoSource && encoder_->takesVideo) {
         FrameRing* ring = job_.frameRing.get();
         if (!ring || !ring->Allocate(GetFrameSize(job_.format.width, job_.format.height, job_.format.colorSpace))) {
@@ -613,7 +632,10 @@ bool VideoJobRun::RunPass() {
     encoder_->appliesAudioFilters = !(source->SupportsAudioFilters() && encoder_->takesAudio);
     if (!StartVideoEncoder()) return false;
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
-    if (!StartAudio() || !StartThreads()) return false;
+    // The audio encoders start while the video encoder's start check runs:
+    // both checks are waits on tools that are already running.
+    const bool audioOpened = OpenAudioOutputs();
+    if (!VideoEncoderStarted() || !audioOpened || !StartThreads()) return false;
     if (GetPrefInt("overall.video.autoSource")) SetPrefInt("overall.video.source", job_.videoSourceType);
     if (GetPrefInt("overall.audio.autoSource")) SetPrefInt("overall.audio.source", job_.audioSourceType);
     SendHostEvent(HostEvent::RefreshRequest, 1);

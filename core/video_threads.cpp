@@ -27,7 +27,6 @@ namespace {
 constexpr int kFirstFrameWaitMs = 60000;
 constexpr int kRetryReadMs = 50;
 constexpr int kSpeedCapMs = 3000;
-constexpr int kEncoderStartMs = 500;
 constexpr int kHeartbeatMs = 500;
 constexpr int kGpuBacklogWaitMs = 100;
 constexpr int kGpuDrainPollMs = 10;
@@ -481,7 +480,6 @@ int VideoEncoder::Run() {
         }
     }
     ring_.syncActive = job_.separateAudio && job_.audioSourceType != 0;
-    SleepWhileRunning(task_, kEncoderStartMs);
     if (!LaterSplitPart()) std::atomic_ref<int64_t>(task_->startTime).store(GetTime());
     const int timeout = GetPrefInt("overall.video.timeout");
     VideoProgress& progress = task_->videoProgress;

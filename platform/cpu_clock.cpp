@@ -42,6 +42,11 @@ ClockPair g_baseline;
 
 }  // namespace
 
+void ResetCpuClockBaseline() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_baseline = ReadClocks();
+}
+
 uint64_t MeasureCpuClock(int fresh) {
     std::lock_guard<std::mutex> lock(g_mutex);
     ClockPair now = ReadClocks();

@@ -9,3 +9,7 @@
 // one takes a new baseline and measures over 100 ms; so does a call in the
 // same millisecond as the previous one. Safe from several threads.
 uint64_t MeasureCpuClock(int fresh);
+
+// Takes a new baseline for the next plain call without measuring (no wait),
+// for a caller that only wants later calls to measure from now.
+void ResetCpuClockBaseline();

@@ -2,8 +2,10 @@
 
 #include "core/child_process.h"
 #include "core/host_event.h"
+#include "core/join_paths.h"
 #include "core/pref_access.h"
 #include "core/task.h"
+#include "core/task_queue.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
@@ -26,13 +28,31 @@ const char* ChannelOption(int channels) {
     }
 }
 
+int JoinedCount(const Task* task) {
+    int count = 1;
+    for (const Task* next = GetNextTask(task); next && next->group == task->group; next = GetNextTask(next)) ++count;
+    return count;
+}
+
+// FFmpeg takes a second bare path for an output file, which "-y" would
+// overwrite: the files of a join group are inputs each, played one after the
+// other by the concat filter. Path is the source path as the base gives it.
+std::string JoinedInputs(const Task* task, const std::string& path) {
+    if (!TaskIsJoined(task) || path != JoinTaskPaths(task, " ")) return path;
+    const int count = JoinedCount(task);
+    std::string filter;
+    for (int i = 0; i < count; ++i) filter += "[" + FormatInt(i) + ":a:0]";
+    filter += "concat=n=" + FormatInt(count) + ":v=0:a=1";
+    return JoinTaskPaths(task, " -i ") + "\" -filter_complex \"" + filter;
+}
+
 }  // namespace
 
 std::string CFFmpegAudioSource::BuildCommandLine(TranscodeJob* job, int writeFd) {
     Task* task = job ? job->task : nullptr;
     // -nostdin keeps the tool off the program's own standard input.
     std::string line = "\"" + std::string(GetPrefString("videoenc.ffmpeg.path")) + "\" -nostdin -i  \"" +
-                       GetSourcePath(task) + "\" -vn";
+                       JoinedInputs(task, GetSourcePath(task)) + "\" -vn";
     if (job && job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
     const int rate = GetPrefInt("audiofilter.resample.samplerate");
     const int sourceRate = task && !task->audioStreams.empty() ? task->audioStreams.front().sampleRate : 0;
@@ -53,7 +73,7 @@ bool CFFmpegAudioSource::Open(TranscodeJob* job) {
     const std::string line = BuildCommandLine(job, writeFd);
     SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
     if (feed) process->SetFlags(process->GetFlags() | PipeStdin);
-    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, kAudioStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Spawn, line, writeFd, readFd, kAudioStartCheckMs)) {
         Close();
         return false;
     }

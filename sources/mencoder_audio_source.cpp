@@ -63,7 +63,7 @@ bool CMEncoderAudioSource::Open(TranscodeJob* job) {
     audioDescriptor = readFd;
     const std::string line = BuildCommandLine(job, writeFd);
     // Without a probed track the samples could not be described.
-    if (header.sampleRate == 0 || !StartDecoder(*process, StartWay::Run, line, writeFd, kStartCheckMs)) {
+    if (header.sampleRate == 0 || !StartDecoder(*process, StartWay::Run, line, writeFd, readFd, kStartCheckMs)) {
         CloseFd(writeFd);
         Close();
         return false;

@@ -148,7 +148,7 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
         return false;
     }
     const std::string line = BuildCommandLine(task, job, writeFd, overlayRead, feedRead);
-    if (!StartDecoder(*process, StartWay::Run, line, {&writeFd, &overlayRead, &feedRead}, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Run, line, {&writeFd, &overlayRead, &feedRead}, {videoFd}, kStartCheckMs)) {
         Close();
         return false;
     }

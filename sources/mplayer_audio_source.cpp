@@ -35,7 +35,7 @@ bool CMplayerSource::Open(TranscodeJob* job) {
     CreateProcessObject(feed ? static_cast<uint32_t>(PipeStdin) : static_cast<uint32_t>(NoStdHandles));
     audioDescriptor = readFd;
     const std::string line = BuildCommandLine(job, writeFd);
-    if (!StartDecoder(*process, StartWay::Run, line, writeFd, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Run, line, writeFd, readFd, kStartCheckMs)) {
         Close();
         return false;
     }

@@ -20,8 +20,9 @@ bool ScanMP4Info(Task* task) {
 
 bool Identify(Task* task, bool rescan) { return IdentifyMedia(task, rescan); }
 
-// The join and output-duration checks read files through the same scan.
-int ScanForChecks(Task* task, int) { return ScanTask(task, false); }
+// The join and output-duration checks read files through the same scan; the
+// output check (mode 1) needs no identify pass.
+int ScanForChecks(Task* task, int mode) { return ScanTask(task, mode != 0); }
 
 bool MediaInfoReport(int mode, Task* task, std::string* text) {
     CMediaInfo tool;

@@ -17,7 +17,7 @@
 #include <chrono>
 
 bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, const std::vector<int*>& childEnds,
-                  int waitMs) {
+                  const std::vector<int>& outputs, int waitMs) {
     std::vector<int> inherit;
     for (const int* end : childEnds)
         if (*end >= 0) inherit.push_back(*end);
@@ -25,7 +25,8 @@ bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line,
                                                 : process.Run(line.c_str(), nullptr, inherit);
     for (int* end : childEnds) CloseFd(*end);
     if (!started) return false;
-    if (process.Wait(waitMs) == 0) return true;
+    const int waited = process.WaitForOutput(waitMs, outputs);
+    if (waited == 0 || waited == 2) return true;
     int code = -1;
     return !process.GetExitCode(&code) && code == 0;
 }
@@ -56,7 +57,8 @@ bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay 
     }
     const std::string line = buildLine(videoWrite, audioWrite);
     if (announce) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
-    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, kStartCheckMs)) {
+    const std::vector<int> outputs{source.videoFd, audio ? source.audioFd : -1};
+    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, outputs, kStartCheckMs)) {
         source.Close();
         return false;
     }

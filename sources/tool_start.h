@@ -23,11 +23,13 @@ constexpr int kStartCheckMs = 500;
 // Starts the tool on line with the child's ends (those not -1) inherited, closes the
 // program's copies of them, and checks the start: the tool still runs after
 // waitMs, or it has already ended with success (a short input decoded within
-// the wait is no failed start).
+// the wait is no failed start). Bytes waiting in one of outputs (the program's
+// read ends of those pipes, left unread) prove the start at once.
 bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, const std::vector<int*>& childEnds,
-                  int waitMs);
-inline bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, int& writeFd, int waitMs) {
-    return StartDecoder(process, way, line, std::vector<int*>{&writeFd}, waitMs);
+                  const std::vector<int>& outputs, int waitMs);
+inline bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, int& writeFd, int readFd,
+                         int waitMs) {
+    return StartDecoder(process, way, line, std::vector<int*>{&writeFd}, {readFd}, waitMs);
 }
 
 // Makes a video source's pipes: the read ends become its videoFd (and, with

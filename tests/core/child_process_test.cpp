@@ -160,6 +160,31 @@ TEST(ChildProcess, HungChildTimesOutAndIsKilled) {
     EXPECT_EQ(-1, exitCode) << "no child is no success either";
 }
 
+// A start check on a data pipe: bytes waiting there end the wait at once and
+// stay for the reader; without them only the exit or the time ends it.
+TEST(ChildProcess, WaitForOutputEndsOnWaitingBytesOrTheExit) {
+    const struct {
+        const char* steps;
+        int wait;  // what WaitForOutput gives
+    } cases[] = {{"print frame hang", 2}, {"exit 3", 1}, {"hang", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        CChildProcess child(PipeStdout | GrowableOutput);
+        ASSERT_TRUE(child.Run(HelperCommand(c.steps).c_str()));
+        EXPECT_EQ(c.wait, child.WaitForOutput(c.wait == 0 ? 100 : 20000, {child.GetStdoutFd()}));
+        if (c.wait == 2) {
+            char text[5] = {};
+            EXPECT_EQ(5, child.ReadWithin(text, 5, 5000));
+            EXPECT_EQ(0, std::memcmp(text, "frame", 5)) << "the bytes are left for the reader";
+        }
+        child.Kill();
+    }
+    // A pipe that hangs up empty is no output: the exit ends the wait.
+    CChildProcess closing(PipeStdout | GrowableOutput);
+    ASSERT_TRUE(closing.Run(HelperCommand("sleep 50 exit 0").c_str()));
+    EXPECT_EQ(1, closing.WaitForOutput(20000, {closing.GetStdoutFd()}));
+}
+
 TEST(ChildProcess, SuspendResumePriorityAndAffinityReachEveryThread) {
     CChildProcess child(0);
     ASSERT_TRUE(child.Run(HelperCommand("threads 3 hang").c_str()));

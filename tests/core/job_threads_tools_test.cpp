@@ -19,6 +19,7 @@
 #include "encoders/audio_encoder_families.h"
 #include "encoders/x264_encoder.h"
 #include "kzcommon/file_utils.h"
+#include "kzcommon/value_utils.h"
 #include "sources/source_factory.h"
 #include "core/job_thread_support.h"
 #include "core/replay_gain.h"
@@ -32,6 +33,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -280,6 +282,7 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     ASSERT_FALSE(audio.empty());
     AllocateRings(true);
 
+    const int64_t threadsStarted = GetTime();
     const Results r = RunThreads();
     EXPECT_EQ(0, r.videoDecode);
     EXPECT_EQ(0, r.videoEncode);
@@ -291,7 +294,12 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     EXPECT_EQ(2 * kRate * 4, task->audioProgress.bytes);
     EXPECT_FLOAT_EQ(2.0f, task->videoProgress.position);
     EXPECT_FLOAT_EQ(2.0f, task->audioProgress.position);
-    EXPECT_NE(0u, job->frameRing->heartbeat.load());
+    // The heartbeat is stamped after each 500 ms console pump the encoder
+    // survives; this short clip may be encoded within the first one.
+    const uint64_t beat = job->frameRing->heartbeat.load();
+    if (beat != 0) {
+        EXPECT_GE(beat, static_cast<uint64_t>(threadsStarted));
+    }
     EXPECT_EQ(50, ProbeFrameCount(video));
     EXPECT_EQ(2 * kRate, ProbeSampleCount(audio));
 }
@@ -333,6 +341,9 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
             job->videoEncoder->process->Wait(5000);
         }
         AllocateRings(true);
+        // The failing tool is to meet a running pass: its first frame is waiting already.
+        pollfd frame{job->videoSource->videoFd, POLLIN, 0};
+        ASSERT_EQ(1, poll(&frame, 1, 20000));
         std::thread killer;
         if (c.kill == OneSecondIn)
             killer = std::thread([this] {

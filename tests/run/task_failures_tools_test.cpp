@@ -120,6 +120,24 @@ TEST_F(TaskRunTest, FakeEncoderThatDiesIsAnErrorAndItsPartialOutputGoes) {
     }
 }
 
+TEST_F(TaskRunTest, FakeEncoderThatEndsInItsStartCheckFailsWhileTheAudioEncoderStarts) {
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    VELQ_REQUIRE_TOOL("lame");
+    // The audio encoder is started during the video encoder's check; the check still counts.
+    Set("videoenc.x264.path", Script(dir, "refusing-x264", "exit 2\n").c_str());
+    Set("overall.container.external", "1");
+    Set("overall.container.muxer", "1");  // mkvmerge, so the audio is encoded on its own
+    ClipSpec spec;
+    spec.audio = true;
+    Task* task = Queue(Clip("clip", spec));
+    ASSERT_NE(nullptr, task);
+    EXPECT_EQ(kError, TranscodeTask(task));
+    EXPECT_EQ(TaskError::VideoEncoder, task->error);
+    EXPECT_TRUE(JobMutexFree());
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out)) << "nothing of the failed run stays";
+    EXPECT_TRUE(FileExist(task->source.str()));
+}
+
 TEST_F(TaskRunTest, MissingMultiplexerKeepsTheOldOutput) {
     // "Rename existing": the old file is moved aside before anything runs, and stays.
     Set("overall.task.overwrite", "2");

@@ -100,11 +100,15 @@ TEST_F(TaskRunTest, JoinGroupStackedSideBySideAddsTheWidths) {
     ASSERT_NE(nullptr, left);
     ASSERT_NE(nullptr, right);
     left->group = right->group = 1;
+    const std::string rightBefore = ReadFile(right->source.str());
     ASSERT_EQ(kEncoding, TranscodeTask(left)) << static_cast<int>(left->error);
     const ClipFacts facts = ProbeClip(left->destFile.str());
     EXPECT_EQ(320, facts.width);
     EXPECT_EQ(120, facts.height);
-    EXPECT_NEAR(2.0, facts.seconds, 0.25);
+    // The pictures stand side by side for two seconds; the group's audio is
+    // joined, both files one after the other, so the output runs four.
+    EXPECT_NEAR(4.0, facts.seconds, 0.25);
+    EXPECT_EQ(rightBefore, ReadFile(right->source.str())) << "a member's file is only read";
 }
 
 // Waits up to the limit for the condition; its last value.

@@ -2,16 +2,19 @@
 // build (paths as single arguments, the options each setting gives), the
 // raw-file source's pieces, and the Windows Media tool's headers read from
 // pipes written here.
+#include "core/child_process.h"
 #include "core/color_space.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "core/video_source.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
+#include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
 #include "sources/jm_video_source.h"
 #include "sources/mencoder_audio_source.h"
 #include "sources/mencoder_video_source.h"
+#include "sources/tool_start.h"
 #include "sources/video_file_source.h"
 #include "sources/vlc_video_source.h"
 #include "sources/wm_video_source.h"
@@ -240,6 +243,57 @@ TEST_F(DecoderSources, MEncoderAudioHeaderFollowsTheChain) {
         EXPECT_EQ(c.rate, source.header.sampleRate) << line;
         EXPECT_EQ(c.channels, source.header.channels) << line;
         EXPECT_EQ(16, source.header.bitsPerSample);
+    }
+}
+
+// FFmpeg reads a bare second path as an output, which "-y" overwrites: each
+// file of a join group must be an input of its own.
+TEST_F(DecoderSources, FFmpegAudioOfAJoinGroupTakesEveryFileAsAnInput) {
+    ASSERT_EQ(0, ThePrefs().LoadDefinitions(VELQ_SOURCE_DIR "/data/kzcore.xml", "VelquarionPrefs"));
+    TranscodeJob job;
+    job.task = Queue("/clips/a.mkv", 3);
+    Queue("/clips/b c.mkv", 3);
+    Queue("/clips/other.mkv", 0);
+    CFFmpegAudioSource source;
+    const std::vector<std::string> argv = CommandLineToArgv(source.BuildCommandLine(&job, 7));
+    const std::vector<std::string> inputs{"-i", "/clips/a.mkv", "-i", "/clips/b c.mkv", "-filter_complex",
+                                          "[0:a:0][1:a:0]concat=n=2:v=0:a=1"};
+    EXPECT_NE(argv.end(), std::search(argv.begin(), argv.end(), inputs.begin(), inputs.end()));
+    EXPECT_EQ(argv.end(), std::find(argv.begin(), argv.end(), "/clips/other.mkv"));
+
+    TranscodeJob alone;
+    alone.task = Queue("/clips/d.mkv", 0);
+    const std::vector<std::string> single = CommandLineToArgv(source.BuildCommandLine(&alone, 7));
+    EXPECT_EQ(argv.end() - argv.begin() - 4, single.end() - single.begin()) << "one input, no filter";
+}
+
+// The start check ends on the tool's first bytes or its exit, and a tool that
+// dies without output still fails it (the shell stands in for a decoder).
+TEST_F(DecoderSources, StartCheckPassesOnOutputOrASuccessfulEndOnly) {
+    const struct {
+        const char* script;  // %d: the pipe end the tool writes to
+        bool started;
+    } cases[] = {{"echo frame >&%d; exec sleep 30", true},
+                 {"exit 3", false},
+                 {"exit 0", true},
+                 {"exec sleep 30", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        int readFd = -1, writeFd = -1;
+        ASSERT_TRUE(CreatePipePair(&readFd, &writeFd));
+        std::string script = c.script;
+        const size_t mark = script.find("%d");
+        if (mark != std::string::npos) script.replace(mark, 2, std::to_string(writeFd));
+        CChildProcess tool(0);
+        const std::string line = "/bin/sh -c " + QuoteArgument(script);
+        EXPECT_EQ(c.started, StartDecoder(tool, StartWay::Spawn, line, writeFd, readFd, 200));
+        EXPECT_EQ(-1, writeFd) << "the program's copy of the tool's end is closed";
+        if (mark != std::string::npos) {
+            char text[5] = {};
+            EXPECT_EQ(5, ReadFd(readFd, text, sizeof text));
+        }
+        tool.Kill();
+        CloseFd(readFd);
     }
 }
 
