@@ -4,8 +4,10 @@
 #include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
+#include "core/join_paths.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
+#include "sources/tool_start.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ bool CDecoderAudioSource::Open(TranscodeJob* job) {
     const AudioStreamInfo* audio = FirstAudio(job);
     if (!audio || audio->sampleRate <= 0 || audio->channels <= 0) return false;
     InitWavHeader(header, audio->sampleRate, audio->channels, audio->sampleBits > 0 ? audio->sampleBits : 16, 0);
+    // LAME and wvunpack take a second path as their output: a join group is
+    // left to a source that plays several files, so no member is overwritten.
+    Task* task = job ? job->task : nullptr;
+    if (!TakesSeveralInputs() && TaskIsJoined(task) && GetSourcePath(task) == JoinTaskPaths(task, " ")) return false;
     const std::string line = BuildCommandLine(job);
     CreateProcessObject(PipeStdout);
     if (announceCommandLine_) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));

@@ -16,6 +16,8 @@ public:
 
     // The tool's command line for the job's task.
     virtual std::string BuildCommandLine(TranscodeJob* job) = 0;
+    // Whether the tool decodes several input files one after another.
+    virtual bool TakesSeveralInputs() const { return false; }
 
 protected:
     // " --skip=" and the samples before the job's start; "" from the beginning.
@@ -33,6 +35,7 @@ public:
 class CFLACDecoder : public CDecoderAudioSource {
 public:
     const char* GetName() override { return "FLAC Decoder"; }
+    bool TakesSeveralInputs() const override { return true; }
     std::string BuildCommandLine(TranscodeJob* job) override;
 };
 
