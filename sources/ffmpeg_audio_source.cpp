@@ -5,7 +5,6 @@
 #include "core/join_paths.h"
 #include "core/pref_access.h"
 #include "core/task.h"
-#include "core/task_queue.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
@@ -28,22 +27,11 @@ const char* ChannelOption(int channels) {
     }
 }
 
-int JoinedCount(const Task* task) {
-    int count = 1;
-    for (const Task* next = GetNextTask(task); next && next->group == task->group; next = GetNextTask(next)) ++count;
-    return count;
-}
-
-// FFmpeg takes a second bare path for an output file, which "-y" would
-// overwrite: the files of a join group are inputs each, played one after the
-// other by the concat filter. Path is the source path as the base gives it.
+// The files of a join group are inputs each, played one after the other.
+// Path is the source path as the base gives it.
 std::string JoinedInputs(const Task* task, const std::string& path) {
     if (!TaskIsJoined(task) || path != JoinTaskPaths(task, " ")) return path;
-    const int count = JoinedCount(task);
-    std::string filter;
-    for (int i = 0; i < count; ++i) filter += "[" + FormatInt(i) + ":a:0]";
-    filter += "concat=n=" + FormatInt(count) + ":v=0:a=1";
-    return JoinTaskPaths(task, " -i ") + "\" -filter_complex \"" + filter;
+    return JoinTaskPaths(task, " -i ") + "\" -filter_complex \"" + FFmpegJoinFilter(task, 'a');
 }
 
 }  // namespace

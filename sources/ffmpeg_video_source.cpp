@@ -2,6 +2,7 @@
 
 #include "core/child_process.h"
 #include "core/frame_rate.h"
+#include "core/join_paths.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
@@ -79,11 +80,16 @@ std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, 
         line += " -nostdin -f v4l2 -i /dev/video0";
     else
         line += " -nostdin -i \"" + GetVideoSourcePath(task, " -i ") + "\"";
+    // Each file of a join group is an input of its own (unless stacked or extracted).
+    const bool joined = !feed && TaskIsJoined(task) && GetVideoSourcePath(task, " -i ") == JoinTaskPaths(task, " -i ");
     const char* options = GetPrefString("videosrc.ffmpeg.options");
     if (options && *options) line += std::string(" ") + options;
     if (IsFrameRateChanged(task)) line += " -r " + GetFrameRateText(task);
     const std::string filters = BuildFFmpegPictureFilters(task);
-    if (!filters.empty()) line += " -vf " + filters;
+    if (joined)
+        line += " -filter_complex \"" + FFmpegJoinFilter(task, 'v') + (filters.empty() ? "" : "," + filters) + "\"";
+    else if (!filters.empty())
+        line += " -vf " + filters;
     if (job) {
         if (job->startTime > 0) line += " -ss " + CommandSeconds(job->startTime);
         if (!TaskIsJoined(task) && job->duration > 0) line += " -t " + CommandSeconds(job->duration);

@@ -5,6 +5,7 @@
 #include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
+#include "core/task_queue.h"
 #include "core/video_source.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
@@ -75,6 +76,15 @@ bool TaskIsJoined(const Task* task) {
     if (!task || task->group == 0) return false;
     const Task* following = task->next;
     return following && following->group == task->group;
+}
+
+std::string FFmpegJoinFilter(const Task* task, char kind) {
+    if (!TaskIsJoined(task)) return std::string();
+    int count = 1;
+    for (const Task* next = GetNextTask(task); next && next->group == task->group; next = GetNextTask(next)) ++count;
+    std::string filter;
+    for (int i = 0; i < count; ++i) filter += "[" + FormatInt(i) + ":" + kind + ":0]";
+    return filter + "concat=n=" + FormatInt(count) + (kind == 'v' ? ":v=1:a=0" : ":v=0:a=1");
 }
 
 OutputPicture TaskOutputPicture(const Task* task) {

@@ -55,6 +55,11 @@ std::string QuotedToolPath(const char* key);
 // A task is joined to the next one of the queue when both have the same
 // group number, other than 0.
 bool TaskIsJoined(const Task* task);
+// FFmpeg takes a second bare path for an output file, which "-y" would
+// overwrite, and plays several inputs only through its concat filter: the
+// filter over the first stream of the kind ('a' or 'v') of each input of the
+// task's join group; "" when the task is not joined.
+std::string FFmpegJoinFilter(const Task* task, char kind);
 
 // The output picture of the task: its size (Task::GetOutputSize) and rate.
 OutputPicture TaskOutputPicture(const Task* task);
