@@ -4,7 +4,6 @@
 #include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task.h"
-#include "core/join_paths.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "sources/tool_start.h"
@@ -36,7 +35,7 @@ bool CDecoderAudioSource::Open(TranscodeJob* job) {
     // LAME and wvunpack take a second path as their output: a join group is
     // left to a source that plays several files, so no member is overwritten.
     Task* task = job ? job->task : nullptr;
-    if (!TakesSeveralInputs() && TaskIsJoined(task) && GetSourcePath(task) == JoinTaskPaths(task, " ")) return false;
+    if (!TakesSeveralInputs() && IsJoinList(task, GetSourcePath(task), " ")) return false;
     const std::string line = BuildCommandLine(job);
     CreateProcessObject(PipeStdout);
     if (announceCommandLine_) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));

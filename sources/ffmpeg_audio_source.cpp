@@ -30,7 +30,7 @@ const char* ChannelOption(int channels) {
 // The files of a join group are inputs each, played one after the other.
 // Path is the source path as the base gives it.
 std::string JoinedInputs(const Task* task, const std::string& path) {
-    if (!TaskIsJoined(task) || path != JoinTaskPaths(task, " ")) return path;
+    if (!IsJoinList(task, path, " ")) return path;
     return JoinTaskPaths(task, " -i ") + "\" -filter_complex \"" + FFmpegJoinFilter(task, 'a');
 }
 

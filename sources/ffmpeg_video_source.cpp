@@ -2,7 +2,6 @@
 
 #include "core/child_process.h"
 #include "core/frame_rate.h"
-#include "core/join_paths.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
@@ -73,15 +72,18 @@ std::string CFFmpegVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, 
     std::string line = QuotedToolPath("videoenc.ffmpeg.path");
     // Without the feed the tool must keep off the program's own standard input.
     const char* path = task ? task->source.str() : "";
-    if (feed)
+    // Each file of a join group is an input of its own (unless stacked or extracted).
+    bool joined = false;
+    if (feed) {
         line += " -i -";
-    else if (IsCapDevicePath(path))
+    } else if (IsCapDevicePath(path)) {
         // The capture device of this system is Video4Linux's first.
         line += " -nostdin -f v4l2 -i /dev/video0";
-    else
-        line += " -nostdin -i \"" + GetVideoSourcePath(task, " -i ") + "\"";
-    // Each file of a join group is an input of its own (unless stacked or extracted).
-    const bool joined = !feed && TaskIsJoined(task) && GetVideoSourcePath(task, " -i ") == JoinTaskPaths(task, " -i ");
+    } else {
+        const std::string inputs = GetVideoSourcePath(task, " -i ");
+        joined = IsJoinList(task, inputs, " -i ");
+        line += " -nostdin -i \"" + inputs + "\"";
+    }
     const char* options = GetPrefString("videosrc.ffmpeg.options");
     if (options && *options) line += std::string(" ") + options;
     if (IsFrameRateChanged(task)) line += " -r " + GetFrameRateText(task);

@@ -3,6 +3,7 @@
 #include "core/child_process.h"
 #include "core/frame_rate.h"
 #include "core/host_event.h"
+#include "core/join_paths.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/task_queue.h"
@@ -76,6 +77,10 @@ bool TaskIsJoined(const Task* task) {
     if (!task || task->group == 0) return false;
     const Task* following = task->next;
     return following && following->group == task->group;
+}
+
+bool IsJoinList(const Task* task, const std::string& path, const char* separator) {
+    return TaskIsJoined(task) && path == JoinTaskPaths(task, separator);
 }
 
 std::string FFmpegJoinFilter(const Task* task, char kind) {

@@ -55,6 +55,9 @@ std::string QuotedToolPath(const char* key);
 // A task is joined to the next one of the queue when both have the same
 // group number, other than 0.
 bool TaskIsJoined(const Task* task);
+// Whether a source path is the task's join group as JoinTaskPaths gives it
+// with this separator (not a single extracted or extra file).
+bool IsJoinList(const Task* task, const std::string& path, const char* separator);
 // FFmpeg takes a second bare path for an output file, which "-y" would
 // overwrite, and plays several inputs only through its concat filter: the
 // filter over the first stream of the kind ('a' or 'v') of each input of the

@@ -1,6 +1,6 @@
 // The decoder-tool sources without their tools: the command lines they
 // build (paths as single arguments, the options each setting gives), the
-// raw-file source's pieces, and the Windows Media tool's headers read from
+// raw-file source's chunks, and the Windows Media tool's headers read from
 // pipes written here.
 #include "core/child_process.h"
 #include "core/color_space.h"
@@ -62,10 +62,10 @@ TEST_F(DecoderSources, PathsReachEachToolAsOneArgument) {
     for (const std::string& line : lines) EXPECT_TRUE(HasArgument(line, path)) << line;
 
     // The paths of a joined group stay arguments of their own behind the decoder's -i.
-    Task* first = Queue("/clips/part 1.264", 3);
-    Queue("/clips/part 2.264", 3);
+    Task* first = Queue("/clips/reel 1.264", 3);
+    Queue("/clips/reel 2.264", 3);
     const std::vector<std::string> argv = CommandLineToArgv(jm.BuildCommandLine(first, 7));
-    const std::vector<std::string> expected = {"-i", "/clips/part 1.264", "-i", "/clips/part 2.264"};
+    const std::vector<std::string> expected = {"-i", "/clips/reel 1.264", "-i", "/clips/reel 2.264"};
     EXPECT_NE(argv.end(), std::search(argv.begin(), argv.end(), expected.begin(), expected.end()));
 }
 
@@ -138,8 +138,8 @@ TEST_F(DecoderSources, MEncoderKeepsEveryFrameWhereSyncAllows) {
     }
 }
 
-// The last piece of the file is delivered too, however short.
-TEST_F(DecoderSources, RawFileComesInPiecesWithItsTail) {
+// The last chunk of the file is delivered too, however short.
+TEST_F(DecoderSources, RawFileComesInChunksWithItsTail) {
     TempDir dir;
     std::string bytes(200000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -148,16 +148,16 @@ TEST_F(DecoderSources, RawFileComesInPiecesWithItsTail) {
     std::unique_ptr<CVideoSource> source = CreateVideoSource(9);
     ASSERT_TRUE(source->OpenVideo(task, nullptr) && source->ReadHeader(nullptr));
     EXPECT_EQ(kColorRaw, source->format.colorSpace);
-    std::vector<char> piece(static_cast<size_t>(source->frameSize));
+    std::vector<char> chunk(static_cast<size_t>(source->frameSize));
     std::string read;
     std::vector<int> sizes;
-    for (int n; (n = source->ReadFrame(piece.data())) > 0;) {
+    for (int n; (n = source->ReadFrame(chunk.data())) > 0;) {
         sizes.push_back(n);
-        read.append(piece.data(), static_cast<size_t>(n));
+        read.append(chunk.data(), static_cast<size_t>(n));
     }
     EXPECT_EQ((std::vector<int>{65536, 65536, 65536, 3392}), sizes);
     EXPECT_TRUE(read == bytes);
-    EXPECT_EQ(-1, source->ReadFrame(piece.data())) << "the end stays the end";
+    EXPECT_EQ(-1, source->ReadFrame(chunk.data())) << "the end stays the end";
     source->Close();
     std::unique_ptr<CVideoSource> missing = CreateVideoSource(9);
     EXPECT_FALSE(missing->OpenVideo(Queue(dir.file("none.yuv").c_str(), 0), nullptr));
