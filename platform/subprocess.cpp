@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +22,14 @@
 extern char** environ;
 
 namespace {
+
+// The pidfd calls go through syscall(2): <sys/pidfd.h> of some glibc 2.36
+// point releases declares them without C linkage, so C++ code cannot link.
+int OpenPidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+
+bool SendPidFdSignal(int pidfd, int signal) {
+    return syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u) == 0;
+}
 
 // How long Release waits for a killed child to be reaped.
 constexpr int kReleaseBoundMs = 2000;
@@ -170,7 +178,7 @@ int Subprocess::Start(const SubprocessSpec& spec) {
 
     std::lock_guard<std::mutex> lock(mutex_);
     pid_ = pid;
-    pidfd_ = MoveAboveStdio(pidfd_open(pid, 0));
+    pidfd_ = MoveAboveStdio(OpenPidFd(pid));
     ended_ = false;
     exitCode_ = -1;
     return 0;
@@ -220,7 +228,7 @@ bool Subprocess::Signal(int signal) {
     std::lock_guard<std::mutex> lock(mutex_);
     // An unreaped child keeps its id, so the signal cannot reach a stranger.
     if (pid_ <= 0 || ended_) return false;
-    if (pidfd_ >= 0) return pidfd_send_signal(pidfd_, signal, nullptr, 0) == 0;
+    if (pidfd_ >= 0) return SendPidFdSignal(pidfd_, signal);
     return kill(pid_, signal) == 0;
 }
 
