@@ -55,7 +55,7 @@ CCudaEnc::CCudaEnc() {
 }
 
 std::string CCudaEnc::GetVersionInfo(Task*) {
-    return GetToolOutput(GetPrefString("videoenc.x264.path"), "--version", nullptr, nullptr);
+    return GetToolOutput(GetPrefString("videoenc.cuda264.path"), "--version", nullptr, nullptr);
 }
 
 bool CCudaEnc::Prepare(TranscodeJob* job) {

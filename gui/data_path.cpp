@@ -11,7 +11,7 @@
 
 namespace {
 
-// The length Windows allowed for a folder taken from the environment.
+// A folder named by an environment variable is taken up to this length.
 constexpr size_t kMaxEnvFolder = 259;
 
 struct DataFolder {

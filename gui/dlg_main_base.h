@@ -41,7 +41,8 @@ public:
     virtual void ShowLog(const char* text);
     virtual void RefreshRssTabs(int32_t index);
     virtual void ShowNewsChannel(int32_t index);
-    // The normal window loads the file as a preset, the drop box as its definition.
+    // Does nothing here and answers true: the normal window overrides it to load
+    // the file as a preset, the drop box to load it as its definition.
     virtual bool LoadXmlFile(const char* path);
     virtual void ReleaseUi();
     virtual bool LoadRemoteExtension(const char* url);

@@ -1,4 +1,4 @@
-// The program's entry (its Windows name kept): start-up, the GUI loop that
+// The program's entry: start-up, the GUI loop that
 // builds the main window and runs the message loop, and the exit sequence.
 #pragma once
 

@@ -9,8 +9,9 @@ int HexDigit(char c) {
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// "%xx" and '+' decoded up to the query; a backslash is a separator as on the
-// system the paths were written for. Ends at a '%' without two characters and at a NUL.
+// "%xx" and '+' decoded up to the query; a backslash becomes '/', so pages
+// that link with either separator reach the same file. Ends at a '%' without
+// two characters and at a NUL.
 std::string DecodeUrlPath(const char* url) {
     std::string decoded;
     for (const char* p = url; *p && *p != '?'; ++p) {

@@ -23,7 +23,7 @@ std::string Option(const std::string& name, const char* value) { return " " + Qu
 }  // namespace
 
 bool IsVlcAvailable() {
-    // The Windows builds' --no-crashdump is not an option of this VLC.
+    // VLC starts without any output and quits at once: a clean exit is all that is asked.
     const std::string line = QuotedToolPath("videosrc.vlc.path") + " --vout none --aout none vlc://quit";
     int code = 0;
     return RunAndWait(line.c_str(), nullptr, NoStdHandles, &code, kAvailabilityWaitMs);

@@ -1,8 +1,8 @@
 // The Windows Media decoder source: the Windows Media tool decodes the task
 // and writes a length-prefixed format and frames to one pipe and a short
 // audio header and PCM to another, both named by descriptor on its command
-// line. The tool exists on Windows only; here it is found, or not, through
-// its path preference.
+// line. No package of this system provides the tool: it is found, or not,
+// through its path preference.
 #pragma once
 
 #include "core/video_source.h"

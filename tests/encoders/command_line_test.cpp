@@ -8,8 +8,11 @@
 #include "encoders/x264_encoder.h"
 #include "platform/command_line.h"
 #include "tests/encoders/encoder_scene.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -165,6 +168,22 @@ TEST(CudaCommandLine, Table) {
         {"three-pass mode is not offered", {{"overall.video.mode", "4"}}, 1, 1, {}, {}},
         {"yv12 is refused", {}, 1, 1, {}, {}, 1},
     });
+}
+
+// Stand-in tools print their own names, so the version must come from the
+// encoder's own program and not from another encoder's setting.
+TEST(CudaVersionInfo, AsksItsOwnProgram) {
+    TempDir dir;
+    LoadDefaults();
+    for (const char* name : {"x264", "cuda264"}) {
+        const std::string tool = dir.file(std::string(name) + "-stand-in");
+        ASSERT_TRUE(WriteFile(tool, std::string("#!/bin/sh\necho ") + name + " stand-in\n"));
+        ASSERT_EQ(0, chmod(tool.c_str(), 0755));
+        const std::string key = std::string("videoenc.") + name + ".path";
+        Apply({{key.c_str(), tool}});
+    }
+    CCudaEnc encoder;
+    EXPECT_EQ("cuda264 stand-in\n", encoder.GetVersionInfo(nullptr));
 }
 
 TEST(IntelCommandLine, Table) {
