@@ -82,6 +82,8 @@ int32_t StartReply(HttpServer* server, HttpConnection* c) {
     ++server->stats.requestsReceived;
     uint32_t answer = server->handlers.size() > 1 ? DispatchUrlHandlers(server, c) : 0;
     if (!answer) answer = kReplyFile;
+    // The connection, its body with it, leaves the server.
+    if (answer & kReplyTakenOver) ReleaseBodyReservation(server, c);
     c->flags |= answer;
     if (c->httpMinor == 0) c->flags &= ~kReplyChunked;
     if (answer & kReplyRedirect) return 0;
@@ -108,6 +110,8 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
         c->pending -= skip;
         c->headScanned = 0;
     }
+    // The clock of a request starts with its first byte (at the accept for a new connection).
+    if (c->pending > 0 && !c->requestDeadline) c->requestDeadline = GetTime() + server->requestTimeout * 1000;
     int64_t from = std::min<int64_t>(std::max(0, c->headScanned - 3), c->pending);
     auto* end = static_cast<const char*>(memmem(buffer + from, static_cast<size_t>(c->pending - from), "\r\n\r\n", 4));
     if (!end) {
@@ -167,11 +171,19 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
     int64_t after = c->pending - c->headLength;
     int64_t inHead = 0;
     if (c->contentLength > 0) {
+        if (server->bodyBytesHeld + c->contentLength > kMaxHeldRequestBodies) {
+            ++server->stats.bodiesRefused;
+            SendErrorReply(c, "503 Service Unavailable");
+            return -1;
+        }
         c->body.reset(new (std::nothrow) char[static_cast<size_t>(c->contentLength) + 1]);
         if (!c->body) {
             SendErrorReply(c, "413 Payload Too Large");
             return -1;
         }
+        c->bodyReserved = c->contentLength;
+        server->bodyBytesHeld += c->bodyReserved;
+        c->requestDeadline = GetTime() + server->requestTimeout * 1000 + c->contentLength * 1000 / kMinBodyBytesPerSecond;
         inHead = std::min(after, c->contentLength);
         std::memcpy(c->body.get(), buffer + c->headLength, static_cast<size_t>(inHead));
         c->body[inHead] = 0;
@@ -188,6 +200,11 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
 }
 
 }  // namespace
+
+void ReleaseBodyReservation(HttpServer* server, HttpConnection* c) {
+    server->bodyBytesHeld -= c->bodyReserved;
+    c->bodyReserved = 0;
+}
 
 int32_t ReceiveRequest(HttpServer* server, HttpConnection* c) {
     int64_t room = c->bufferSize - c->pending - 1;

@@ -344,7 +344,7 @@ TEST_F(HttpServerTest, IdleConnectionsOverTheLimitAreClosed) {
     std::vector<std::unique_ptr<RawHttpClient>> idle;
     for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawHttpClient>(port));
     std::this_thread::sleep_for(1500ms);
-    // Accepts over the limit wait, but a new client is served.
+    // Each new client took the place of the longest idle one; this one is served at once.
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("hello\n", Get("/a.txt").body);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
