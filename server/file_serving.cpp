@@ -134,7 +134,8 @@ int64_t ResolveRange(HttpConnection* c, int64_t size) {
     c->rangeStart = 0;
     c->contentLength = size;
     bool asked = start > 0 || end >= 0;
-    if (!asked || start >= size || (end >= 0 && end < start)) return 0;
+    // Whatever set the range, the bytes served lie inside the entity.
+    if (!asked || start < 0 || start >= size || (end >= 0 && end < start)) return 0;
     if (end < 0 || end >= size) end = size - 1;
     c->rangeStart = start;
     c->contentLength = end - start + 1;

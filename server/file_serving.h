@@ -29,5 +29,7 @@ int32_t ServeFile(HttpServer* server, HttpConnection* connection);
 // 0 more to send, 1 complete, -1 failed (close is set).
 int32_t SendFileData(HttpServer* server, HttpConnection* connection);
 // Applies the asked range to an entity of that size: the first byte, and the
-// length in contentLength; a range that starts past the end serves everything.
+// length in contentLength; a range that does not fit (a start past the end or
+// below 0, an end before the start) serves everything, as HTTP lets a server
+// ignore a range. An end past the end is cut to it.
 int64_t ResolveRange(HttpConnection* connection, int64_t size);

@@ -39,6 +39,7 @@ void ResetRequest(HttpConnection* c) {
     c->pathFromHandler = false;
     c->streamEnded = false;
     c->headScanned = 0;
+    c->requestDeadline = 0;
 }
 
 int32_t SendStep(HttpServer* server, HttpConnection* c) {
@@ -55,8 +56,10 @@ HttpConnection* NewHttpConnection(HttpServer* server, int socket, uint32_t clien
     ResetRequest(c);
     c->socket = socket;
     c->clientAddress = clientAddress;
-    c->connectTime = c->lastActive = GetTime();
+    c->connectTime = c->lastActive = c->waitingSince = GetTime();
     c->expires = c->connectTime + server->idleTimeout * 1000;
+    // A client that connects and sends nothing is timed like one that sends slowly.
+    c->requestDeadline = c->connectTime + server->requestTimeout * 1000;
     return c;
 }
 
@@ -71,6 +74,7 @@ void FreeHttpConnection(HttpServer* server, HttpConnection* c) {
 void FinishRequest(HttpServer* server, HttpConnection* c) {
     if (c->fd >= 0) close(c->fd);
     c->fd = -1;
+    ReleaseBodyReservation(server, c);
     c->body.reset();
     c->bodyLength = 0;
     if ((c->flags & kReplyStream) && c->handler && c->handler->handler) {
@@ -88,7 +92,8 @@ void FinishRequest(HttpServer* server, HttpConnection* c) {
     if (c->socket >= 0 && !(c->flags & kConnClose) && c->requestCount < kMaxRequestsPerConnection - 1) {
         ResetRequest(c);
         ++c->requestCount;
-        c->expires = GetTime() + kKeepAliveSeconds * 1000;
+        c->waitingSince = GetTime();
+        c->expires = c->waitingSince + kKeepAliveSeconds * 1000;
         // A request that arrived behind this one is worked on next.
         if (!c->pipelined.empty()) {
             std::memcpy(c->buffer, c->pipelined.data(), c->pipelined.size());

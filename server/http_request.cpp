@@ -16,13 +16,21 @@
 
 namespace {
 
-// The first letter exactly, the rest of the name without regard to case.
+// Header names are matched without regard to case, as HTTP defines them: a
+// "content-length" that went unseen would let its body pass for the next request.
 const char* HeaderValue(const char* line, const char* name) {
     size_t n = std::strlen(name);
-    if (line[0] != name[0] || strncasecmp(line + 1, name + 1, n - 1) != 0) return nullptr;
+    if (strncasecmp(line, name, n) != 0) return nullptr;
     line += n;
     while (*line == ' ' || *line == '\t') ++line;
     return line;
+}
+
+// True when the header line has a blank between its name and the colon, which
+// HTTP refuses: readers that trim it and readers that do not would see two requests.
+bool HasBlankBeforeColon(const char* line) {
+    size_t name = std::strcspn(line, ":\r");
+    return line[name] == ':' && std::strcspn(line, " \t") < name;
 }
 
 // Digits up to the end of the line; saturates instead of overflowing. False when not a number.
@@ -37,20 +45,25 @@ bool ParseLength(const char* value, int64_t& length) {
     return p != value && *p == '\r';
 }
 
+// A byte position of a range: digits only. One too large for int64 lies past the
+// end of any entity, so it saturates: an end is then clamped, a start ignored.
+bool ParseRangePosition(std::string_view text, int64_t& position) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    long long value = 0;
+    position = ParseWholeInt(text, value) ? value : std::numeric_limits<int64_t>::max();
+    return true;
+}
+
 // "bytes=start-" or "bytes=start-end"; anything else (suffix or several ranges) asks for no range.
 void ParseRange(HttpConnection* c, const char* value) {
     if (std::strncmp(value, "bytes=", 6) != 0) return;
+    std::string_view range(value + 6, std::strcspn(value + 6, "\r\n"));
+    while (!range.empty() && (range.back() == ' ' || range.back() == '\t')) range.remove_suffix(1);
+    size_t dash = range.find('-');
     int64_t start = 0, end = -1;
-    const char* p = value + 6;
-    if (*p < '0' || *p > '9') return;
-    for (; *p >= '0' && *p <= '9'; ++p) start = std::min<int64_t>(start * 10 + (*p - '0'), int64_t(1) << 60);
-    if (*p++ != '-') return;
-    if (*p >= '0' && *p <= '9') {
-        end = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) end = std::min<int64_t>(end * 10 + (*p - '0'), int64_t(1) << 60);
-    }
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p != '\r') return;
+    if (dash == std::string_view::npos || !ParseRangePosition(range.substr(0, dash), start)) return;
+    std::string_view last = range.substr(dash + 1);
+    if (!last.empty() && !ParseRangePosition(last, end)) return;
     c->rangeStart = start;
     c->rangeEnd = end;
 }
@@ -69,6 +82,8 @@ int32_t StartReply(HttpServer* server, HttpConnection* c) {
     ++server->stats.requestsReceived;
     uint32_t answer = server->handlers.size() > 1 ? DispatchUrlHandlers(server, c) : 0;
     if (!answer) answer = kReplyFile;
+    // The connection, its body with it, leaves the server.
+    if (answer & kReplyTakenOver) ReleaseBodyReservation(server, c);
     c->flags |= answer;
     if (c->httpMinor == 0) c->flags &= ~kReplyChunked;
     if (answer & kReplyRedirect) return 0;
@@ -95,6 +110,8 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
         c->pending -= skip;
         c->headScanned = 0;
     }
+    // The clock of a request starts with its first byte (at the accept for a new connection).
+    if (c->pending > 0 && !c->requestDeadline) c->requestDeadline = GetTime() + server->requestTimeout * 1000;
     int64_t from = std::min<int64_t>(std::max(0, c->headScanned - 3), c->pending);
     auto* end = static_cast<const char*>(memmem(buffer + from, static_cast<size_t>(c->pending - from), "\r\n\r\n", 4));
     if (!end) {
@@ -154,11 +171,19 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
     int64_t after = c->pending - c->headLength;
     int64_t inHead = 0;
     if (c->contentLength > 0) {
+        if (server->bodyBytesHeld + c->contentLength > kMaxHeldRequestBodies) {
+            ++server->stats.bodiesRefused;
+            SendErrorReply(c, "503 Service Unavailable");
+            return -1;
+        }
         c->body.reset(new (std::nothrow) char[static_cast<size_t>(c->contentLength) + 1]);
         if (!c->body) {
             SendErrorReply(c, "413 Payload Too Large");
             return -1;
         }
+        c->bodyReserved = c->contentLength;
+        server->bodyBytesHeld += c->bodyReserved;
+        c->requestDeadline = GetTime() + server->requestTimeout * 1000 + c->contentLength * 1000 / kMinBodyBytesPerSecond;
         inHead = std::min(after, c->contentLength);
         std::memcpy(c->body.get(), buffer + c->headLength, static_cast<size_t>(inHead));
         c->body[inHead] = 0;
@@ -175,6 +200,11 @@ int ReadHead(HttpServer* server, HttpConnection* c) {
 }
 
 }  // namespace
+
+void ReleaseBodyReservation(HttpServer* server, HttpConnection* c) {
+    server->bodyBytesHeld -= c->bodyReserved;
+    c->bodyReserved = 0;
+}
 
 int32_t ReceiveRequest(HttpServer* server, HttpConnection* c) {
     int64_t room = c->bufferSize - c->pending - 1;
@@ -207,6 +237,7 @@ int32_t ParseRequestHeaders(HttpConnection* c) {
     bool haveLength = false;
     while (line && line[2] != '\r') {
         line += 2;
+        if (HasBlankBeforeColon(line)) return -1;
         const char* value;
         if ((value = HeaderValue(line, "Connection:"))) {
             if (strncasecmp(value, "close", 5) == 0) c->flags |= kConnClose;

@@ -9,9 +9,15 @@
 // Requests larger than this are refused with 413 before anything is allocated.
 constexpr int64_t kMaxRequestBody = 8 << 20;
 constexpr int kMaxRequestPath = 512;
+// Bodies are held whole until their request ends; this bounds all of them
+// together, so many clients sending large bodies slowly cannot exhaust memory.
+// A body that would pass it is refused with 503.
+constexpr int64_t kMaxHeldRequestBodies = int64_t(64) << 20;
 
 // Called when a receiving connection is readable: 0 to go on, nonzero to end the request.
 int32_t ReceiveRequest(HttpServer* server, HttpConnection* connection);
+// Takes the connection's body out of the server's count of held bodies.
+void ReleaseBodyReservation(HttpServer* server, HttpConnection* connection);
 // Works on the bytes already in the buffer (after a receive, or pipelined ones).
 int32_t ProcessReceived(HttpServer* server, HttpConnection* connection);
 // 0, or -1 when the head is not a valid request head.

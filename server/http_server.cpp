@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "kzcommon/value_utils.h"
 #include "server/archive_reader.h"
+#include "server/http_reply.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
 HttpServer MainHttpServer;
@@ -22,29 +24,26 @@ HttpServer StreamHttpServer;
 namespace {
 
 constexpr int kPollMs = 1000;
-constexpr int kAcceptDelayMs = 200;
+// Out of descriptors, the listener stays readable: accepts pause this long rather than spin.
+constexpr int kAcceptRetryMs = 200;
 constexpr int kAcceptsPerPass = 64;
-// Over the client limit, a receiving connection quiet for this long counts as idle.
-constexpr int64_t kIdleWhenOverLimitMs = 1000;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Closes idle connections, oldest first, until the count is back at the limit,
-// so clients that hold connections open cannot starve everyone else.
-void EvictIdleConnections(HttpServer* server, int64_t now) {
-    int excess = server->clientCount - server->maxClients;
-    if (excess <= 0) return;
-    std::vector<HttpConnection*> idle;
+// At the client limit a new client takes the place of the connection that has
+// waited longest for its request (idle between requests, or sending its head or
+// body slowly), so connections held open cannot lock others out and no accept
+// ever waits. False when every connection is busy with a reply.
+bool EvictLongestWaiting(HttpServer* server) {
+    HttpConnection* oldest = nullptr;
     for (HttpConnection* c = server->connections; c; c = c->next)
-        if (c->socket >= 0 && (c->flags & kConnReceiving) && now - c->lastActive >= kIdleWhenOverLimitMs)
-            idle.push_back(c);
-    std::sort(idle.begin(), idle.end(),
-              [](const HttpConnection* a, const HttpConnection* b) { return a->lastActive < b->lastActive; });
-    for (size_t i = 0; i < idle.size() && static_cast<int>(i) < excess; ++i) {
-        idle[i]->flags |= kConnClose;
-        FinishRequest(server, idle[i]);
-        ++server->stats.connectionsEvicted;
-    }
+        if (c->socket >= 0 && (c->flags & kConnReceiving) && (!oldest || c->waitingSince < oldest->waitingSince))
+            oldest = c;
+    if (!oldest) return false;
+    oldest->flags |= kConnClose;
+    FinishRequest(server, oldest);
+    ++server->stats.connectionsEvicted;
+    return true;
 }
 
 // Expires connections, forgets those a handler took over and frees closed records.
@@ -56,6 +55,11 @@ void SweepConnections(HttpServer* server, int64_t now) {
             c->next = nullptr;
             --server->clientCount;
             continue;
+        }
+        if (c->socket >= 0 && (c->flags & kConnReceiving) && c->requestDeadline && now > c->requestDeadline) {
+            ++server->stats.requestsTimedOut;
+            c->flags |= kConnClose;
+            FinishRequest(server, c);
         }
         if (c->socket >= 0 && now > c->expires) {
             ++server->stats.expiredConnections;
@@ -69,27 +73,17 @@ void SweepConnections(HttpServer* server, int64_t now) {
         }
         link = &c->next;
     }
-    EvictIdleConnections(server, now);
 }
 
 void AcceptClients(HttpServer* server, int64_t now) {
     for (int i = 0; i < kAcceptsPerPass; ++i) {
-        // Over the limit every accept waits first, one at a time; none is refused.
-        bool overLimit = server->clientCount > server->maxClients;
-        if (overLimit && server->acceptAfter == 0) {
-            server->acceptAfter = now + kAcceptDelayMs;
-            return;
-        }
-        if (now < server->acceptAfter) return;
-        server->acceptAfter = 0;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         int socket = accept4(server->listenSocket, reinterpret_cast<sockaddr*>(&peer), &length,
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) {
-            // Out of descriptors: the listener stays readable, so wait rather than spin.
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                server->acceptAfter = now + kAcceptDelayMs;
+                server->acceptAfter = now + kAcceptRetryMs;
             return;
         }
         int one = 1;
@@ -100,12 +94,33 @@ void AcceptClients(HttpServer* server, int64_t now) {
             Logger("httpd").Write("No memory for a connection; the client was turned away.");
             continue;
         }
+        bool full = server->clientCount >= std::max(1, server->maxClients) && !EvictLongestWaiting(server);
         c->next = server->connections;
         server->connections = c;
         ++server->clientCount;
         server->stats.peakClients = std::max(server->stats.peakClients, server->clientCount);
-        if (overLimit) return;
+        if (full) {
+            // Told at once and closed once the reply is out.
+            SendErrorReply(c, "503 Service Unavailable");
+            ++server->stats.clientsRefused;
+        }
     }
+}
+
+// The system's ceiling (the kernel cuts any larger backlog to it): a burst of
+// clients waits in the queue rather than being dropped; the client limit is
+// kept by the accept loop, which never waits.
+int ListenBacklog() {
+    static const int backlog = [] {
+        int value = 0;
+        if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+            char text[32] = {};
+            if (std::fgets(text, sizeof text, f)) value = ParseLeadingInt(text);
+            std::fclose(f);
+        }
+        return value > 0 ? value : SOMAXCONN;
+    }();
+    return backlog;
 }
 
 }  // namespace
@@ -134,7 +149,7 @@ int OpenListenSocket(HttpServer* server) {
     address.sin_addr.s_addr = server->bindAddress;
     socklen_t length = sizeof address;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, std::max(1, server->maxClients - 1)) != 0 ||
+        listen(fd, ListenBacklog()) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(fd);
         return -1;
@@ -170,6 +185,7 @@ int32_t HttpServerStart(HttpServer* server) {
     server->running = 1;
     server->startTime = GetTime();
     if (server->idleTimeout == 0) server->idleTimeout = 120;
+    if (server->requestTimeout == 0) server->requestTimeout = kRequestTimeoutSeconds;
     server->realRoot.clear();
     server->acceptAfter = 0;
     if (StartServerThread(server->thread, HttpServerThread, server) != 0) {

@@ -21,6 +21,11 @@ constexpr const char* kServerBanner = "Brenlow";
 constexpr int kConnBufferSize = 32768;
 constexpr int kKeepAliveSeconds = 15;
 constexpr int kMaxRequestsPerConnection = 100;
+// Seconds a client has to send a request head; a body gets as long again plus
+// its length at kMinBodyBytesPerSecond. Clients that trickle bytes cannot hold
+// a connection longer than that.
+constexpr int kRequestTimeoutSeconds = 10;
+constexpr int64_t kMinBodyBytesPerSecond = 16 << 10;
 
 // The bits a URL handler answers; 0 means "not handled".
 enum HttpReplyFlags : uint32_t {
@@ -108,6 +113,9 @@ struct HttpConnection {
     int64_t lastActive = 0;
     int32_t requestCount = 0;
     const char* contentTypeText = nullptr;  // replaces the table entry when set
+    int64_t waitingSince = 0;     // when it began to wait for its current request
+    int64_t requestDeadline = 0;  // while receiving: when the request must be in; 0 while idle between requests
+    int64_t bodyReserved = 0;     // the body's share of the server's bodyBytesHeld
 
     // Reply framing: header or chunk size before the current block, chunk end after it.
     char frameHead[1024];
@@ -137,7 +145,10 @@ struct HttpServerStats {
     int32_t handlerReplies = 0;
     int32_t expiredConnections = 0;
     int32_t postRequests = 0;
-    int32_t connectionsEvicted = 0;  // idle ones closed while over the client limit
+    int32_t connectionsEvicted = 0;  // waiting ones closed at the client limit to make room
+    int32_t clientsRefused = 0;      // answered 503 at the client limit, every connection being busy
+    int32_t requestsTimedOut = 0;    // closed for not sending the request in time
+    int32_t bodiesRefused = 0;       // answered 503 when the bodies held together would pass their bound
 };
 
 struct HttpServer {
@@ -155,6 +166,8 @@ struct HttpServer {
     std::string documentRoot;
     std::vector<HttpHandlerEntry> handlers;  // ends with a row whose prefix is null
     int64_t idleTimeout = 0;                 // seconds; 0 at start gives 120
+    int64_t requestTimeout = 0;              // seconds; 0 at start gives kRequestTimeoutSeconds
+    int64_t bodyBytesHeld = 0;               // what the request bodies of all connections hold together
     std::thread thread;
     int64_t startTime = 0;
     int32_t clientCount = 0;
@@ -164,7 +177,7 @@ struct HttpServer {
 
     int wakeFd = -1;         // breaks the thread's poll() when a stop is requested
     std::string realRoot;    // the document root with every link resolved
-    int64_t acceptAfter = 0; // accepts wait until then while over the client limit
+    int64_t acceptAfter = 0; // accepts wait until then after the system ran out of descriptors
 };
 
 extern HttpServer MainHttpServer;

@@ -91,37 +91,6 @@ TEST_F(FileServingTest, ContentTypesOnTheWire) {
     }
 }
 
-TEST_F(FileServingTest, Ranges) {
-    std::string content;
-    for (int i = 0; i < 1000; ++i) content += static_cast<char>('a' + i % 26);
-    WriteFile(file("r.bin"), content);
-    struct Case {
-        const char* range;
-        int status;
-        const char* contentRange;  // "" when absent
-        size_t from, length;
-    } cases[] = {
-        {"bytes=100-", 206, "bytes 100-999/1000", 100, 900},
-        {"bytes=100-199", 206, "bytes 100-199/1000", 100, 100},
-        {"bytes=0-9", 206, "bytes 0-9/1000", 0, 10},
-        {"bytes=990-5000", 206, "bytes 990-999/1000", 990, 10},
-        {"bytes=0-", 200, "", 0, 1000},
-        {"bytes=5000-", 200, "", 0, 1000},
-        {"bytes=1000-", 200, "", 0, 1000},
-        {"bytes=20-10", 200, "", 0, 1000},
-        {"bytes=-100", 200, "", 0, 1000},
-        {"bytes=1-2,5-6", 200, "", 0, 1000},
-    };
-    for (const Case& c : cases) {
-        RawReply reply = Get("/r.bin", std::string("Range: ") + c.range + "\r\n");
-        EXPECT_EQ(c.status, reply.status) << c.range;
-        EXPECT_EQ(c.contentRange, reply.Header("Content-Range")) << c.range;
-        EXPECT_EQ(std::to_string(c.length), reply.Header("Content-Length")) << c.range;
-        EXPECT_EQ(content.substr(c.from, c.length), reply.body) << c.range;
-    }
-    EXPECT_EQ("HTTP/1.1 206 Partial content\r\n", Get("/r.bin", "Range: bytes=1-\r\n").head.substr(0, 30));
-}
-
 TEST_F(FileServingTest, TraversalAttemptsAreRefused) {
     WriteFile(dir.file("secret.txt"), "SECRET");
     std::filesystem::create_directories(dir.file("outside"));

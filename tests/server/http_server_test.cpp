@@ -141,7 +141,8 @@ TEST_F(HttpServerTest, QueryVariablesAndPostBodies) {
         {"GET /echo/sub HTTP/1.1\r\n\r\n", "GET path=/sub vars=-1"},
         {"POST /echo HTTP/1.1\r\nContent-Length: 7\r\n\r\nx=%41+b", "POST path= vars=1 [x=A b] body=x=%41+b"},
         {"POST /echo?q=1 HTTP/1.1\r\nContent-Length: 8\r\n\r\na=1\r\nb=2", "POST path= vars=1 [q=1] body=a=1\r\nb=2"},
-        {"POST /echo HTTP/1.1\r\ncontent-length: 3\r\n\r\nabc", "POST path= vars=-1"},
+        {"POST /echo HTTP/1.1\r\ncontent-length: 3\r\n\r\nabc", "POST path= vars=1 [abc=] body=abc"},
+        {"POST /echo HTTP/1.1\r\nCONTENT-LENGTH: 3\r\n\r\nabc", "POST path= vars=1 [abc=] body=abc"},
         {"GET /rtsp://host:554/echo?z=9 HTTP/1.1\r\n\r\n", "GET path= vars=1 [z=9]"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.body, FetchOnce(port, c.request).body) << c.request;
@@ -163,6 +164,35 @@ TEST_F(HttpServerTest, PostBodyInPiecesAndTrailingLineBreak) {
     EXPECT_EQ("hello\n", reply.body);
 }
 
+TEST_F(HttpServerTest, HeaderNamesInAnyCaseFrameTheRequest) {
+    Open();
+    // The body of each POST looks like a second request; it must stay a body.
+    const std::string hidden = "GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string lengths[] = {"content-length", "CONTENT-LENGTH", "cONTENT-lENGTH"};
+    for (const std::string& name : lengths) {
+        RawHttpClient client(port);
+        ASSERT_TRUE(client.Send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nconnection: close\r\n" + name + ": " +
+                                std::to_string(hidden.size()) + "\r\n\r\n" + hidden));
+        RawReply reply;
+        ASSERT_TRUE(client.ReadReply(reply)) << name;
+        EXPECT_EQ(200, reply.status) << name;
+        EXPECT_NE(std::string::npos, reply.body.find("body=" + hidden)) << name;
+        EXPECT_EQ("close", reply.Header("Connection")) << name;
+        // No second reply: the lower-case "connection: close" ends the connection after the first.
+        EXPECT_EQ("", client.ReadToClose(1000)) << name;
+    }
+    // A chunked body in any case is refused, never read as requests.
+    for (const char* name : {"transfer-encoding", "TRANSFER-ENCODING"}) {
+        RawHttpClient client(port);
+        ASSERT_TRUE(client.Send(std::string("POST /echo HTTP/1.1\r\n") + name + ": chunked\r\n\r\n" +
+                                "2a\r\n" + hidden + "\r\n0\r\n\r\n"));
+        RawReply reply;
+        ASSERT_TRUE(client.ReadReply(reply)) << name;
+        EXPECT_EQ(400, reply.status) << name;
+        EXPECT_EQ("", client.ReadToClose(1000)) << name;
+    }
+}
+
 TEST_F(HttpServerTest, BadRequestsAreAnsweredAndClosed) {
     Open();
     struct Case {
@@ -181,6 +211,8 @@ TEST_F(HttpServerTest, BadRequestsAreAnsweredAndClosed) {
         {"POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
         {"POST /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", 400},
         {"POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+        {"POST /echo HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", 400},
+        {"POST /echo HTTP/1.1\r\nContent-Length\t: 3\r\n\r\nabc", 400},
     };
     for (const Case& c : cases) {
         RawHttpClient client(port);
@@ -312,7 +344,7 @@ TEST_F(HttpServerTest, IdleConnectionsOverTheLimitAreClosed) {
     std::vector<std::unique_ptr<RawHttpClient>> idle;
     for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawHttpClient>(port));
     std::this_thread::sleep_for(1500ms);
-    // Accepts over the limit wait, but a new client is served.
+    // Each new client took the place of the longest idle one; this one is served at once.
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("hello\n", Get("/a.txt").body);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
