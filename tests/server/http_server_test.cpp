@@ -127,7 +127,8 @@ TEST_F(HttpServerTest, NotFoundAndRedirectByteForByte) {
     EXPECT_FALSE(reply.HasHeader("Set-Cookie"));
     EXPECT_FALSE(reply.HasHeader("Location"));
     // Long targets are sent whole.
-    std::string far = "/" + std::string(300, 'x');
+    std::string far(301, 'x');
+    far[0] = '/';
     EXPECT_EQ(far, Get("/go?to=" + far).Header("Location"));
 }
 
