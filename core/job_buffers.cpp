@@ -1,6 +1,7 @@
 // The rings between a job's decode and encode threads, and the PCM format
 // handed to its audio encoders.
 #include "core/task.h"
+#include "core/host_event.h"
 #include "core/pref_access.h"
 #include "core/task_control.h"
 #include "core/transcode_job.h"
@@ -50,7 +51,8 @@ bool TranscodeJob::AllocBuffers() {
     }
     if (!videoEnabled) return true;
     const int64_t cacheKB = FrameCacheKB(GetPrefInt("overall.video.cacheSize"), AvailableMemoryBytes());
-    std::fprintf(stderr, "Transcoding cache: %s KB\n", FormatInt(cacheKB).c_str());
+    const std::string cacheText = "Transcoding cache: " + FormatInt(cacheKB) + " KB\n";
+    SendHostEvent(HostEvent::ConsoleText, HostArg(cacheText.c_str()));
     frameRing = std::make_unique<FrameRing>(task, uint64_t(cacheKB) * 1024, ringAllocator);
     return true;
 }

@@ -1,15 +1,17 @@
 #include "core/video_source.h"
 
 #include "core/color_space.h"
+#include "core/host_event.h"
 #include "core/join_paths.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
+#include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -123,7 +125,10 @@ int CVideoSource::SetupFrames(TranscodeJob* job) {
                        static_cast<float>(format.fpsDen);
         frameLimit = frames > 0.0f && frames < 4294967040.0f ? static_cast<uint32_t>(frames) : 0;
     }
-    if (frameLimit != 0 && frameLimit != UINT32_MAX) std::fprintf(stderr, "Total frames: %d\n", int(frameLimit));
+    if (frameLimit != 0 && frameLimit != UINT32_MAX) {
+        const std::string framesText = "Total frames: " + FormatInt(frameLimit) + "\n";
+        SendHostEvent(HostEvent::ConsoleText, HostArg(framesText.c_str()));
+    }
     if (frameLimit == 0) frameLimit = UINT32_MAX;
     frameSize = GetFrameSize(format.width, format.height, format.colorSpace);
     return frameSize;

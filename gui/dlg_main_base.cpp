@@ -13,7 +13,9 @@
 #include "gui/notify_gui.h"
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
+#include "gui/message_loop.h"
 #include "gui/task_list_link.h"
+#include "gui/terminal_output.h"
 #include "gui/terminate_signals.h"
 #include "gui/window_route.h"
 #include "kzcommon/value_utils.h"
@@ -121,6 +123,7 @@ void CDlgMainBase::ApplyUiMode() {}
 
 void CDlgMainBase::ShowProgress(Task* task) {
     if (!task) {
+        ShowTerminalProgress("");
         SetGauge(*this, ControlTaskProgress, 0);
         SetGauge(*this, ControlOverallProgress, 0);
         return;
@@ -238,9 +241,12 @@ bool CDlgMainBase::OnTimer(uintptr_t id) {
     if (id != refreshTimer) return false;
     // Asked from the terminal: the user's answer is the signal itself. The
     // program now ends unattended, so the messages the stop raises count down.
+    // A box still open is closed first, as nobody answering it would: its
+    // modal loop runs below this call, and the worker that asked must go on
+    // before the run can stop. The window ends at a tick when none is open.
     if (TerminateRequested()) {
         quitAfterRun = true;
-        EndWindow();
+        if (CloseModalDialogs() == 0) EndWindow();
         return true;
     }
     GuiRefreshRequest& request = TheRefreshRequest();
@@ -265,6 +271,7 @@ void CDlgMainBase::ShowRunningTasks() {
         if (task->state == TaskState::Encoding) {
             UpdateTaskStats(task, true);
             ShowProgress(task);
+            ShowTerminalProgress(TerminalProgressText(*task, AppHost().stats.remainingTime));
         }
         TaskList().updateRow(task);
         return;
@@ -289,6 +296,7 @@ void CDlgMainBase::ShowRunningTasks() {
     if (task->state == TaskState::Encoding) {
         UpdateTaskStats(task, true);
         if (task == selected) ShowProgress(task);
+        ShowTerminalProgress(TerminalProgressText(*task, AppHost().stats.remainingTime));
     }
     TaskList().updateRow(task);
     refreshPosition_ = static_cast<int32_t>(at + 1);

@@ -21,11 +21,19 @@ int GuiMutexWaitLimit(int timeoutMs);
 // it cannot be shown). persisted receives the check box's state.
 int32_t ShowPrompt(int32_t kind, const char* text, const char* caption, uint32_t countdown, bool persistBox = false,
                    bool* persisted = nullptr);
-// The Yes/No/Cancel box: 6, 7 or 2.
+// The Yes/No/Cancel box: 6, 7 or 2. It counts down when unattended and then answers No.
 int32_t AskYesNoCancel(const char* question);
-// Countdowns in seconds: rule A for messages, rule B for questions.
+// Countdowns in seconds: rule A for messages, rule B for questions. When the
+// program ends after the run or the computer is shut down afterwards, both are
+// the unattended countdown: half of "overall.ui.promptCountDown", and at least
+// a second when the program ends after the run, since a box that waits for
+// nobody would keep it from ever ending.
 uint32_t MessageCountdown();
 uint32_t QuestionCountdown();
+uint32_t UnattendedCountdown();
+// The message this thread showed last since its previous task ended, which
+// is taken (the next task starts from nothing): why a task failed.
+std::string TakeTaskMessage();
 
 void AddLogLine(const char* line);
 

@@ -3,6 +3,7 @@
 #include "gui/gui_calls.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 
 #include <atomic>
@@ -47,4 +48,15 @@ void DiscardQuitMessage() {
     DrainGuiQueue();
     g_quit = false;
     g_exitCode = 0;
+}
+
+int CloseModalDialogs() {
+    int closing = 0;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (!dialog || !dialog->IsModal()) continue;
+        dialog->Close();
+        ++closing;
+    }
+    return closing;
 }

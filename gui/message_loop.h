@@ -8,3 +8,6 @@ int RunMessageLoop();
 void PostQuitMessage(int exitCode);
 // Forgets a quit that came after the loop ended, before the loop runs again.
 void DiscardQuitMessage();
+// Closes every modal dialog that is open, as its close box would (a prompt
+// then gives its time-out answer): the number of those asked to close.
+int CloseModalDialogs();

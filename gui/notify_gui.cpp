@@ -10,20 +10,23 @@
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
+#include "gui/terminal_output.h"
 #include "gui/window_route.h"
 
-#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr int kExpertViewLog = 4;
 constexpr int32_t kPersistTicked = 0x10;
 
-void WriteToConsole(const std::string& text) {
-    PumpingLock lock(GuiMutex(), GuiMutexWaitLimit(-1));
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+// Each queue worker's own: the messages of the task it runs.
+thread_local std::string t_taskMessage;
+
+void ShowMessage(const char* text, const char* caption) {
+    t_taskMessage = text ? text : "";
+    ShowPrompt(PromptMessage, text, caption, MessageCountdown());
 }
 
 int32_t AskYesNo(const char* question, const char* caption) {
@@ -57,18 +60,20 @@ void ShowPreviewFrame(const PreviewFrameInfo* frame, Task* task) {
 
 }  // namespace
 
+std::string TakeTaskMessage() { return std::exchange(t_taskMessage, std::string()); }
+
 int32_t NotifyGui(int32_t event, intptr_t first, intptr_t second) {
     const char* text = HostText(first);
     switch (static_cast<HostEvent>(event)) {
         case HostEvent::ConsoleText:
-            WriteToConsole(text ? text : "");
+            WriteToolText(text ? text : "");
             return 0;
         case HostEvent::ErrorMessage:
         case HostEvent::InfoMessage:
-            ShowPrompt(PromptMessage, text, HostText(second), MessageCountdown());
+            ShowMessage(text, HostText(second));
             return 0;
         case HostEvent::CommandLine:
-            WriteToConsole(std::string("\n# ") + (text ? text : "") + "\n\n");
+            WriteToolText(std::string("\n# ") + (text ? text : "") + "\n\n");
             return 0;
         case HostEvent::AskYesNoCancel: return AskYesNoCancel(text);
         case HostEvent::AskYesNo: return AskYesNo(text, HostText(second));

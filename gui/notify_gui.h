@@ -4,8 +4,9 @@
 // the event (queue workers, job threads, the web server's threads, the GUI
 // thread): every window operation goes to the GUI thread through the call
 // queue, and a question from another thread waits there for its answer while
-// the GUI thread goes on. The GUI mutex serialises prompts, console and log
-// output and the task start and end processing.
+// the GUI thread goes on. The GUI mutex serialises prompts, log output and the task
+// start and end processing. What the prompts say also goes to the terminal
+// (gui/terminal_output.h), and the core's console text to the tool log.
 #pragma once
 
 #include <cstdint>

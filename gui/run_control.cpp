@@ -10,6 +10,7 @@
 #include "gui/dlg_main_base.h"
 #include "gui/dlg_prompt.h"
 #include "gui/gui_calls.h"
+#include "gui/gui_events.h"
 #include "gui/gui_strings.h"
 #include "gui/message_loop.h"
 #include "gui/power_actions.h"
@@ -98,7 +99,7 @@ bool ConfirmActionOnFinish(bool chosenForThisRun) {
     CDlgPrompt prompt;
     prompt.kind = PromptConfirm;
     prompt.text = GuiText("shutdown_notice");
-    prompt.countdown = static_cast<uint32_t>(std::max(0, GetPrefInt("overall.ui.promptCountDown")) / 2);
+    prompt.countdown = UnattendedCountdown();
     prompt.timeoutResult = chosenForThisRun ? 1 : 0;
     return prompt.Show() == 1;
 }

@@ -9,18 +9,22 @@
 #include "core/prefs.h"
 #include "core/web_server_link.h"
 #include "gui/data_path.h"
+#include "gui/gui_events.h"
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/message_box.h"
 #include "gui/notify_gui.h"
 #include "gui/startup_state.h"
 #include "gui/startup_thread.h"
+#include "gui/terminal_output.h"
+#include "gui/terminate_signals.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 
 #include <unistd.h>
 #include <wx/defs.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -56,8 +60,9 @@ void LoadLanguage() {
 }  // namespace
 
 int ShowStartupError(const char* text) {
-    std::fprintf(stderr, "%s\n", text);
-    if (IsGuiThread()) ShowMessageBox(nullptr, text, "", wxOK);
+    WriteTerminalLine(text);
+    if (IsGuiThread() && !TerminateRequested())
+        ShowMessageBox(nullptr, text, "", wxOK, {quitAfterRun ? UnattendedCountdown() : 0, wxID_OK});
     return -1;
 }
 
@@ -97,6 +102,9 @@ int StartStreaming() {
 
 int InitApplication() {
     StartupState& s = TheStartup();
+    // The command line's relative names are the user's, taken from where the program was started.
+    char started[PATH_MAX];
+    s.startFolder = getcwd(started, sizeof started) ? started : "";
     // Relative names (data files, lang.xml, prefs.xml in the program folder) are taken from here.
     if (chdir(GetAppPath().c_str()) != 0) std::perror("velquarion: program folder");
     EngineHost& host = AppHost();
@@ -113,6 +121,8 @@ int InitApplication() {
     FindEdition();
     if (FileExist((GetAppPath() + "kzlocal.dat").c_str())) SetPrefDefault("overall.ui.dataDir", ".");
     LoadPresetFile(UserPrefsPath().c_str(), nullptr, false);
+    // Before any tool runs: the terminal is for the program's own messages.
+    if (OpenToolLog(GetDataPath(kToolLogName)) != 0) std::perror("velquarion: tool log");
     StartStartupThread();
     if (InitEngine(&host) != EngineStarted) return ShowStartupError("Error initializing the core engine.");
     s.webServerRuns = host.httpPort != 0;

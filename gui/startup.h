@@ -6,7 +6,8 @@
 
 // 0, or -1 after telling the user why the program cannot start.
 int InitApplication();
-// Tells the user (a message box without owner or caption, and standard error) why start-up failed: -1.
+// Tells the user (on the terminal, and in a message box without owner or
+// caption that counts down when the program ends by itself) why start-up failed: -1.
 int ShowStartupError(const char* text);
 
 // The edition tag of a device plug-in name: from its fifth character up to

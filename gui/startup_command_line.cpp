@@ -3,8 +3,10 @@
 #include "gui/preset_switch.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
+#include "gui/terminal_output.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +30,26 @@ void ApplyValue(const std::string& keyword, const std::string& value, int pass) 
     } else if (keyword == "prefs") {
         s.definitionsFile = value;
     }
+}
+
+// A relative name is the user's, from the folder the program was started in;
+// an address ("http://...", "dvd:...") is left as it is.
+std::string FromStartFolder(const std::string& name) {
+    const std::string& folder = TheStartup().startFolder;
+    if (name.empty() || name[0] == '/' || folder.empty() || name.find(':') != std::string::npos) return name;
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+// Queued all the same (its drive may come back before the queue runs), but said at once.
+void SayWhenMissing(const std::string& path) {
+    struct stat info {};
+    if (path[0] == '/' && stat(path.c_str(), &info) != 0) WriteTerminalLine(path + ": no such file or folder");
+}
+
+int QueueFile(const std::string& name) {
+    const std::string path = FromStartFolder(name);
+    SayWhenMissing(path);
+    return TaskList().addFile(path.c_str());
 }
 
 }  // namespace
@@ -90,7 +112,7 @@ int ParseCommandLine(const std::vector<CommandToken>& tokens, int pass) {
             waiting = false;
             continue;
         }
-        if (pass == 1 && !token.text.empty()) queued += TaskList().addFile(token.text.c_str());
+        if (pass == 1 && !token.text.empty()) queued += QueueFile(token.text);
     }
     return queued;
 }

@@ -4,7 +4,9 @@
 // other keyword swallows the next token unless that is a keyword itself. Every
 // other token, bare or quoted (a quoted token is never a keyword), is a file.
 // Pass 0 runs before start-up and queues nothing; pass 1 runs once the main
-// window exists, loads "-preset" and queues the files.
+// window exists, loads "-preset" and queues the files. A relative file name
+// is taken from the folder the program was started in; a file that is not
+// there is said on the terminal (and queued all the same).
 #pragma once
 
 #include <string>

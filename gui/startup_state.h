@@ -25,6 +25,7 @@ enum AssumedAnswer : int32_t {
 
 struct StartupState {
     std::string definitionsFile = "kzcore.xml";
+    std::string startFolder;  // the current folder the program was started in
     bool startFlag = false;  // "-start": the queue starts once the main window exists
     int32_t assumedAnswer = AssumeNone;
     bool pluginNamed = false;  // "-plugin" was given; pluginName then holds its first value

@@ -1,5 +1,6 @@
 // The core event handler's run and task events: the running row, the task's
-// preset, the status bar, the plug-in's callback, balloons and queue saves.
+// preset, the status bar, the terminal's line per task, the plug-in's
+// callback, balloons and queue saves.
 #include "core/engine_host.h"
 #include "core/host_event.h"
 #include "core/pref_access.h"
@@ -17,6 +18,7 @@
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
+#include "gui/terminal_output.h"
 #include "gui/window_messages.h"
 
 #include <chrono>
@@ -136,6 +138,7 @@ int32_t OnTaskFinished(Task* task, int row) {
     runningRow = row;
     if (row >= kRowsBeforeScrolling) OnGuiThread([] { TaskList().scrollBy(kRowHeight); });
     if (!task) return 0;
+    WriteTerminalLine(TaskResultLine(*task, TakeTaskMessage()));
     {
         PumpingLock gui(GuiMutex(), GuiMutexWaitLimit(kTaskEventWaitMs));
         if (!gui.owns()) ReportCollision();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -63,6 +64,8 @@ int ExitCodeOf(int status) {
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
+
+std::atomic<int> g_toolConsole{kParentStream};
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -122,6 +125,9 @@ int HighestFd() {
 
 }  // namespace
 
+void SetToolConsole(int fd) { g_toolConsole = fd; }
+int ToolConsole() { return g_toolConsole; }
+
 int Subprocess::Start(const SubprocessSpec& spec) {
     Release();
     if (spec.argv.empty()) return -EINVAL;
@@ -142,6 +148,8 @@ int Subprocess::Start(const SubprocessSpec& spec) {
     int error = 0;
     for (int k = 0; k < 3 && !error; ++k) {
         int source = spec.stdio[k];
+        // Unset, the tool console is kParentStream itself.
+        if (source == kParentStream && k > 0) source = g_toolConsole;
         if (source == kParentStream) continue;
         if (source == kNullStream) temporary[k] = MoveAboveStdio(open("/dev/null", O_RDWR | O_CLOEXEC));
         else if (source < 3) temporary[k] = fcntl(source, F_DUPFD_CLOEXEC, 3);

@@ -24,6 +24,13 @@ struct SubprocessSpec {
     std::vector<int> inherited;           // each 3 or above
 };
 
+// Where a child's standard output and error go when its spec leaves them the
+// parent's own: -1 (at start) keeps them the parent's; a descriptor sends them
+// there instead, so that the tools' console output stays off the program's
+// terminal. The descriptor must stay open for as long as children start.
+void SetToolConsole(int fd);
+int ToolConsole();
+
 // One started child: its id, a descriptor to wait on, and its status once reaped.
 class Subprocess {
 public:

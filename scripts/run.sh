@@ -2,8 +2,9 @@
 # Installs what is missing, builds the program and lets it transcode the given
 # files with the default settings ("velquarion -start -exit FILE..."; on a
 # virtual display when there is none), a short test clip it makes when given
-# none, then prints where each output went. With --gui it opens the main
-# window instead. The exit code is the program's: 0 when every task succeeded.
+# none. The program says on the terminal where each output went or why a task
+# failed. With --gui it opens the main window instead. The exit code is the
+# program's: 0 when every task succeeded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -14,8 +15,21 @@ display=()
 if [ -z "${DISPLAY:-}" ]; then
   display=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
 fi
+gui=0
 if [ "${1:-}" = "--gui" ]; then
+  gui=1
   shift
+fi
+# Absolute names: a file whose name begins with '-' is then never taken for an option.
+files=()
+for file in "$@"; do
+  case "$file" in
+    /*) files+=("$file") ;;
+    *) files+=("$PWD/$file") ;;
+  esac
+done
+set -- "${files[@]}"
+if [ "$gui" = 1 ]; then
   exec "${display[@]}" "$build/bin/velquarion" "$@"
 fi
 if [ $# -eq 0 ]; then
@@ -25,14 +39,4 @@ if [ $# -eq 0 ]; then
   echo "No files given: transcoding the test clip $clips/sample.mp4"
   set -- "$clips/sample.mp4"
 fi
-stamp=$(mktemp)
-status=0
-"${display[@]}" "$build/bin/velquarion" -start -exit "$@" || status=$?
-# The outputs are named after their sources and written beside them unless an output folder is set.
-for source in "$@"; do
-  stem=$(basename "${source%.*}")
-  found=$(find "$(dirname "$source")" -maxdepth 1 -newer "$stamp" -name "$stem*" ! -path "$source" | head -n 1)
-  echo "$source -> ${found:-no output}"
-done
-rm -f "$stamp"
-exit "$status"
+exec "${display[@]}" "$build/bin/velquarion" -start -exit "$@"

@@ -178,13 +178,15 @@ TEST_F(PromptTest, TheErrorLinkShowsForKnownCodesAndOpensTheirPage) {
     EXPECT_EQ(GetSiteBase() + "errcode.html?code=007", ErrorCodePageUrl(7));
 }
 
-TEST_F(PromptTest, ClickingTheLinkOpensThePageInTheBrowserAndAnswersOne) {
-    VELQ_REQUIRE_TOOL("xdg-open");
+TEST_F(PromptTest, ClickingTheLinkHandsThePageToAStandInOpenerAndAnswersOne) {
+    // A stand-in xdg-open first on PATH records its arguments: the real one
+    // starts a browser, which refuses to run as root.
     TempDir dir;
     const std::string opened = dir.file("opened");
-    ASSERT_TRUE(WriteFile(dir.file("browser.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > " + opened + "\n"));
-    ASSERT_EQ(0, RunProgram({"chmod", "+x", dir.file("browser.sh")}).exitCode);
-    setenv("BROWSER", dir.file("browser.sh").c_str(), 1);
+    ASSERT_TRUE(WriteFile(dir.file("xdg-open"), "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> " + opened + "\n"));
+    ASSERT_EQ(0, RunProgram({"chmod", "+x", dir.file("xdg-open")}).exitCode);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir.path() + ":" + path).c_str(), 1);
 
     for (bool taskStillCurrent : {true, false}) {
         g_taskError = 7;
@@ -197,9 +199,10 @@ TEST_F(PromptTest, ClickingTheLinkOpensThePageInTheBrowserAndAnswersOne) {
         });
         EXPECT_EQ(1, prompt.Show());
     }
-    ASSERT_TRUE(PumpUntil([&] { return !ReadFile(opened).empty(); }, 10000));
-    EXPECT_EQ(GetSiteBase() + "errcode.html?code=007", ReadFile(opened));
-    unsetenv("BROWSER");
+    const std::string page = GetSiteBase() + "errcode.html?code=007\n";
+    const bool recorded = PumpUntil([&] { return ReadFile(opened) == page; }, 10000);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(recorded) << "the opener got: " << ReadFile(opened);
 }
 
 TEST_F(PromptTest, AWorkerThreadsPromptRunsWhileTheGuiThreadWaitsForIt) {

@@ -165,7 +165,8 @@ TEST_F(NotifyGuiTest, CountdownsOfMessagesAndQuestions) {
         {HostEvent::ErrorMessage, 0, false, -1, "closing in 4 s"},
         {HostEvent::AskYesNo, 0, false, 0, "closing in 4 s"},
         {HostEvent::AskYesNo, 3, false, 0, "closing in 2 s"},
-        {HostEvent::AskPersistChoice, 0, true, 0, "closing in 4 s"},
+        {HostEvent::AskYesNo, 0, true, 0, "closing in 2 s"},
+        {HostEvent::AskPersistChoice, 0, true, 0, "closing in 2 s"},
     };
     for (const CountdownCase& c : cases) {
         ActionOnFinish = c.action;
@@ -191,6 +192,18 @@ TEST_F(NotifyGuiTest, ACountdownThatRunsOutAnswersNo) {
     EXPECT_EQ(0, Notify(HostEvent::AskYesNo, HostArg("Replace?")));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_EQ(0, Notify(HostEvent::AskTimed, HostArg("Go on?"), 1));
+    // Unanswered, the three-way box keeps the old file: "No".
+    EXPECT_EQ(kAnswerNo, Notify(HostEvent::AskYesNoCancel, HostArg("Replace, keep or stop?")));
+}
+
+TEST_F(NotifyGuiTest, WhenTheProgramEndsAfterTheRunEveryBoxAnswersByItself) {
+    // Even with no time-out set: a box nobody answers must not keep the program from ending.
+    SetPrefInt("overall.ui.promptCountDown", 0);
+    quitAfterRun = true;
+    EXPECT_EQ(0, Notify(HostEvent::InfoMessage, HostArg("Done")));
+    EXPECT_EQ(0, Notify(HostEvent::AskYesNo, HostArg("Go on?")));
+    EXPECT_EQ(0, Notify(HostEvent::AskOkCancel, HostArg("Go on?")));
+    EXPECT_EQ(kAnswerNo, Notify(HostEvent::AskYesNoCancel, HostArg("Replace, keep or stop?")));
 }
 
 TEST_F(NotifyGuiTest, TheRememberBoxAddsSixteen) {
