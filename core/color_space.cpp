@@ -17,6 +17,21 @@ int32_t GetFrameSize(int32_t width, int32_t height, int32_t colorSpace) {
     return static_cast<int32_t>(bytes);
 }
 
+void FitToChromaSamples(int32_t colorSpace, int32_t* width, int32_t* height) {
+    switch (colorSpace) {
+    case kColorI444:
+    case kColorRGB24:
+    case kColorBGR24:
+    case kColorRGB32:
+    case kColorBGR32: return;
+    case kColorI422:
+    case kColorYUY2: *width &= ~1; return;
+    default:
+        *width &= ~1;
+        *height &= ~1;
+    }
+}
+
 const char* GetColorspaceName(int32_t colorSpace, bool upperCase) {
     static const char* const kUpper[] = {"I420", "YV12", "I422", "I444", "YUY2", "RGB", "BGR24", "RGB32", "BGR32"};
     static const char* const kLower[] = {"i420", "yv12", "i422", "i444", "yuy2", "rgb24", "bgr24", "rgb32", "bgr32"};

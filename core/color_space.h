@@ -26,6 +26,12 @@ constexpr int32_t kFramePadding = 64;
 // Bytes of one frame. The product width x height is 32-bit; 4:2:0 and any
 // unknown code drop the fraction of (w x h x 3) / 2.
 int32_t GetFrameSize(int32_t width, int32_t height, int32_t colorSpace);
+// The largest size within width x height that whole chroma samples of the
+// layout cover, for encoders that refuse anything else: 4:2:0 (and any
+// unknown code, sized like it) takes even widths and heights, 4:2:2 even
+// widths, the others any size. A picture is cut to it at its right and
+// bottom edges, never scaled.
+void FitToChromaSamples(int32_t colorSpace, int32_t* width, int32_t* height);
 // "I420", "YV12", "I422", "I444", "YUY2", "RGB", "BGR24", "RGB32", "BGR32" in
 // upper case; the lower-case forms ("rgb24" for code 5) go on command lines.
 // The empty string for any other code.

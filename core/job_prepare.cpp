@@ -5,6 +5,7 @@
 // whose container it writes.
 #include "core/aspect_fraction.h"
 #include "core/audio_encoder.h"
+#include "core/color_space.h"
 #include "core/encoder_factory.h"
 #include "core/engine_host.h"
 #include "core/job_format_ids.h"
@@ -157,6 +158,8 @@ void SetGeometry(TranscodeJob& job) {
         job.format.width = stream.width;
         job.format.height = stream.height;
     }
+    // The sources cut an odd last row or column off a subsampled picture in the same way.
+    FitToChromaSamples(job.colorSpace, &job.format.width, &job.format.height);
     SetFrameRate(job, stream);
     SetPixelAspect(job, stream);
 }

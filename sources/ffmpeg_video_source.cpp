@@ -1,6 +1,7 @@
 #include "sources/ffmpeg_video_source.h"
 
 #include "core/child_process.h"
+#include "core/color_space.h"
 #include "core/frame_rate.h"
 #include "core/pref_access.h"
 #include "core/task.h"
@@ -62,9 +63,17 @@ std::string BuildFFmpegPictureFilters(Task* task) {
     if (GetPrefInt("videofilter.scale.enabled")) {
         const int32_t w = output.width, h = output.height;
         if (w != 0 && h != 0 && (w != video.width || h != video.height) &&
-            (!GetPrefInt("videofilter.scale.shrinkOnly") || w < video.width || h < video.height))
+            (!GetPrefInt("videofilter.scale.shrinkOnly") || w < video.width || h < video.height)) {
             add("scale=" + Number(w) + ":" + Number(h));
+            width = w;
+            height = h;
+        }
     }
+    // The frames leave as 4:2:0, whose encoders take no odd last row or column.
+    const int32_t madeWidth = width, madeHeight = height;
+    FitToChromaSamples(kColorI420, &width, &height);
+    if (width > 0 && height > 0 && (width != madeWidth || height != madeHeight))
+        add("crop=" + Number(width) + ":" + Number(height) + ":0:0");
     return chain;
 }
 

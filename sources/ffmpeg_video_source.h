@@ -19,5 +19,6 @@ public:
 };
 
 // The -vf chain for the task's deinterlacing, crop, borders and scaling, in
-// that order; "" when the picture stays as decoded.
+// that order, then the cut of an odd last row or column that 4:2:0 frames
+// cannot carry; "" when the picture stays as decoded.
 std::string BuildFFmpegPictureFilters(Task* task);

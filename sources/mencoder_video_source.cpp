@@ -15,6 +15,8 @@
 #include "sources/player_options.h"
 #include "sources/tool_start.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 namespace {
@@ -28,7 +30,10 @@ int ChosenColorSpace(const TranscodeJob* job) {
     return job && GetPrefInt("overall.video.csp") != 0 ? job->colorSpace : -1;
 }
 
-std::string DecoderThreads(const TranscodeJob* job, int processors) {
+// "Theora" from mediainfo, "theo" from MPlayer's identify pass.
+bool IsTheora(const VideoStreamInfo* video) { return video && strncasecmp(video->format.str(), "theo", 4) == 0; }
+
+std::string DecoderOptions(const TranscodeJob* job, const VideoStreamInfo* video, int processors) {
     if (GetPrefInt("videosrc.mencoder.coreavc")) return " -vc coreavc";
     int n = GetPrefInt("videosrc.mencoder.threads");
     if (n == 0) {
@@ -36,7 +41,16 @@ std::string DecoderThreads(const TranscodeJob* job, int processors) {
         n = t >= 4 ? t / 2 : 0;
         if (job && (job->videoEncoderType == kCudaEncoder || job->videoEncoderType == kIntelEncoder) && t > 1) ++n;
     }
-    return n > 1 ? " -lavdopts threads=" + FormatInt(n) : std::string();
+    std::string options = n > 1 ? ":threads=" + FormatInt(n) : std::string();
+    // A Theora picture whose size is no multiple of 16 is cropped out of a
+    // larger coded frame. libavcodec crops the first frames, decoded into this
+    // MEncoder's own buffers of the picture's size, once more, so they come out
+    // smaller than announced and are dropped (with -noskip nothing replaces
+    // them: the output starts late and ends short). Uncropped, every frame is
+    // kept and MEncoder takes the announced size from its top left corner,
+    // where libavcodec puts the picture of such a stream.
+    if (IsTheora(video)) options += ":o=apply_cropping=0";
+    return options.empty() ? options : " -lavdopts " + options.substr(1);
 }
 
 bool KeepsEveryFrame(const Task* task, const TranscodeJob* job, bool carriesAudio) {
@@ -60,11 +74,12 @@ bool IsDvdTrack(const Task* task) {
 
 void CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job) {
     delivered_ = VideoFormat();
+    scaledWidth_ = scaledHeight_ = 0;
     const VideoStreamInfo* stream = task && !task->videoStreams.empty() ? &task->videoStreams.front() : nullptr;
     if (!stream) return;
     const OutputPicture output = TaskOutputPicture(task);
-    delivered_.width = output.width ? output.width : stream->width;
-    delivered_.height = output.height ? output.height : stream->height;
+    scaledWidth_ = output.width ? output.width : stream->width;
+    scaledHeight_ = output.height ? output.height : stream->height;
     // -noskip keeps every frame but leaves the rate alone; a new rate costs it the last frames.
     rateChanged_ = IsFrameRateChanged(task);
     if (rateChanged_) {
@@ -75,10 +90,14 @@ void CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job) {
     }
     const int chosen = ChosenColorSpace(job);
     delivered_.colorSpace = chosen >= 0 && chosen != kColorRaw ? chosen : kColorI420;
+    delivered_.width = scaledWidth_;
+    delivered_.height = scaledHeight_;
+    FitToChromaSamples(delivered_.colorSpace, &delivered_.width, &delivered_.height);
 }
 
 std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd, int overlayFd,
                                                    int feedFd) {
+    FixDeliveredPicture(task, job);
     const OutputPicture output = TaskOutputPicture(task);
     const AudioStreamInfo* audioTrack = carriesAudio && task ? task->SelectAudioTrack(job ? job->currentAudioTrack : 0)
                                                              : nullptr;
@@ -88,7 +107,7 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
     line += TheEngineState().quiet ? " -really-quiet" : " -quiet";
     line += " -of rawvideo -ovc raw";
     if (task) line += BuildInputOptions(*task, output, videoTrack, audioTrack, true);
-    line += DecoderThreads(job, GetThreadCount());
+    line += DecoderOptions(job, videoTrack, GetThreadCount());
 
     std::string extra;
     if (GetPrefInt("videoenc.mencoder.softskip")) extra += ",softskip";
@@ -103,9 +122,12 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
         line += BuildVideoFilterOptions(*task, output, extra.empty() ? nullptr : extra.c_str() + 1, true,
                                         ChosenColorSpace(job));
     }
-    // Whatever the chain makes, the frames leave at the size and layout the header announces.
-    line += " -vf-add scale=" + FormatInt(delivered_.width) + ":" + FormatInt(delivered_.height) +
-            " -vf-add format=" + PlayerFormatName(delivered_.colorSpace);
+    // Whatever the chain makes, the frames leave at the size and layout the header announces:
+    // scaled to the output size, then an odd last row or column cut off for the layout.
+    line += " -vf-add scale=" + FormatInt(scaledWidth_) + ":" + FormatInt(scaledHeight_);
+    if (delivered_.width != scaledWidth_ || delivered_.height != scaledHeight_)
+        line += " -vf-add crop=" + FormatInt(delivered_.width) + ":" + FormatInt(delivered_.height) + ":0:0";
+    line += std::string(" -vf-add format=") + PlayerFormatName(delivered_.colorSpace);
     line += " -vf-add harddup";
     if (job && job->startTime != 0) line += " -ss " + CommandSeconds(job->startTime);
     if (job && !TaskIsJoined(task) && job->duration > 0 && IsDvdTrack(task))
@@ -132,7 +154,6 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = 0;
     audioFd = 0;
     task_ = task;
-    FixDeliveredPicture(task, job);
     // Standard streams on /dev/null: MEncoder reads keys from its input.
     CreateProcessObject(NoStdHandles);
     int writeFd = -1, noAudio = -1;

@@ -1,7 +1,8 @@
 // The MEncoder video source: mencoder decodes the task to raw frames on a
 // pipe it inherits. This MEncoder writes no format header and cannot write
 // PCM to a second pipe, so the command line fixes the delivered picture (the
-// chain ends by scaling to the task's output size in the chosen layout), and
+// chain ends by scaling to the task's output size, cut to whole chroma
+// samples of the chosen layout, in that layout), and
 // the header is made from that and the rate: the probed stream's, or the
 // output rate the tool is told to convert to. A source asked
 // to carry the audio fails its header, so the job reads the audio elsewhere.
@@ -19,7 +20,8 @@ public:
     void Close() override;
 
     // The tool's command line writing to descriptor writeFd, with the overlay
-    // read end overlayFd (-1: no overlay) and the feed read end feedFd (-1: none).
+    // read end overlayFd (-1: no overlay) and the feed read end feedFd (-1:
+    // none); it fixes the picture the header will announce.
     std::string BuildCommandLine(Task* task, TranscodeJob* job, int writeFd, int overlayFd = -1, int feedFd = -1);
 
     int overlayPipe = -1;  // the write end of the overlay pipe
@@ -30,6 +32,8 @@ private:
     void FixDeliveredPicture(Task* task, TranscodeJob* job);
 
     Task* task_ = nullptr;  // the task being decoded, for its probed rate
+    int32_t scaledWidth_ = 0;  // the output size the chain scales to, before the cut to whole chroma samples
+    int32_t scaledHeight_ = 0;
     VideoFormat delivered_;
     bool rateChanged_ = false;  // the output rate differs from the stream's
 };

@@ -1,6 +1,7 @@
 #include "sources/y4m_video_source.h"
 
 #include "core/byte_reader.h"
+#include "core/color_space.h"
 #include "core/yuv4mpeg.h"
 #include "sources/tool_start.h"
 
@@ -14,6 +15,11 @@ bool CY4mVideoSource::ReadStreamHeader(TranscodeJob* job) {
     std::string line;
     if (ReadY4mHeaderLine(DescriptorReader(fd), line) != 0) return false;
     if (line.rfind("YUV4MPEG2 W", 0) != 0 || ParseY4mHeader(line, format) != 0) return false;
+    // An odd size's chroma rows hold a half sample more than the frame size
+    // counts, and no encoder takes that size: the next source type must cut it.
+    int32_t width = format.width, height = format.height;
+    FitToChromaSamples(format.colorSpace, &width, &height);
+    if (width != format.width || height != format.height) return false;
     SetupFrames(job);
     return true;
 }

@@ -19,7 +19,8 @@ private:
 
 protected:
     // Reads the stream header line from the video pipe into format and sets
-    // the frames up. False when no whole header with its tokens arrives, or
-    // nothing within kFirstBytesWaitMs.
+    // the frames up. False when no whole header with its tokens arrives,
+    // nothing within kFirstBytesWaitMs, or a size that the layout's chroma
+    // samples do not cover whole (an odd one for 4:2:0).
     bool ReadStreamHeader(TranscodeJob* job);
 };

@@ -80,6 +80,25 @@ TEST(PipeFormats, FrameSizesAndNames) {
     }
 }
 
+TEST(PipeFormats, SizesFitWholeChromaSamples) {
+    struct Case {
+        int32_t colorSpace, width, height;
+    } cases[] = {
+        {kColorI420, 720, 404}, {kColorYV12, 720, 404}, {kColorRaw, 720, 404}, {kColorI422, 720, 405},
+        {kColorYUY2, 720, 405}, {kColorI444, 721, 405}, {kColorRGB24, 721, 405}, {kColorBGR32, 721, 405},
+    };
+    for (const Case& c : cases) {
+        int32_t width = 721, height = 405;
+        FitToChromaSamples(c.colorSpace, &width, &height);
+        EXPECT_EQ(c.width, width) << c.colorSpace;
+        EXPECT_EQ(c.height, height) << c.colorSpace;
+        int32_t evenWidth = 720, evenHeight = 404;
+        FitToChromaSamples(c.colorSpace, &evenWidth, &evenHeight);
+        EXPECT_EQ(720, evenWidth);
+        EXPECT_EQ(404, evenHeight);
+    }
+}
+
 TEST(PipeFormats, WavHeaderUpdateRecomputesFromItsOwnFields) {
     WavHeader wav;
     InitWavHeader(wav, 44100, 2, 16, 0);

@@ -138,6 +138,48 @@ TEST_F(DecoderSources, MEncoderKeepsEveryFrameWhereSyncAllows) {
     }
 }
 
+// Encoders refuse a 4:2:0 picture of an odd size: the sources cut its last row or column off, never scale it.
+TEST_F(DecoderSources, OddPicturesLoseTheirLastRowOrColumn) {
+    struct Case {
+        int width, height;
+        const char* colorSpace;
+        const char* mencoderTail;
+        const char* ffmpegFilters;
+    } cases[] = {
+        {721, 405, "Auto", " -vf-add scale=721:405 -vf-add crop=720:404:0:0 -vf-add format=i420 ", "crop=720:404:0:0"},
+        {721, 405, "I422", " -vf-add scale=721:405 -vf-add crop=720:405:0:0 -vf-add format=422p ", "crop=720:404:0:0"},
+        {721, 405, "RGB24", " -vf-add scale=721:405 -vf-add format=rgb24 ", "crop=720:404:0:0"},
+        {720, 404, "Auto", " -vf-add scale=720:404 -vf-add format=i420 ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.colorSpace);
+        ASSERT_TRUE(ThePrefs().SetFromText("overall.video.csp", c.colorSpace));
+        Task* task = QueueVideo("/clips/a.mp4", c.width, c.height);
+        TranscodeJob job;
+        job.LoadSettings(task, false);
+        CMEncoderVideoSource mencoder;
+        const std::string line = mencoder.BuildCommandLine(task, &job, 7);
+        EXPECT_TRUE(Has(line, c.mencoderTail)) << line;
+        EXPECT_EQ(c.ffmpegFilters, BuildFFmpegPictureFilters(task));
+    }
+}
+
+// This MEncoder drops the first frames of a Theora picture cropped out of a larger coded frame unless told not to crop.
+TEST_F(DecoderSources, MEncoderDecodesTheoraUncropped) {
+    Task* task = QueueVideo("/clips/a.ogv", 160, 120);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Theora", " -lavdopts threads=2:o=apply_cropping=0 "},  // mediainfo's name
+        {"theo", " -lavdopts threads=2:o=apply_cropping=0 "},    // the identify pass's
+        {"VP8", " -lavdopts threads=2 "},
+    };
+    for (const auto& [format, options] : cases) {
+        SetString(&task->videoStreams.front().format, format);
+        CMEncoderVideoSource source;
+        const std::string line = source.BuildCommandLine(task, nullptr, 7);
+        EXPECT_TRUE(Has(line, options)) << format << ": " << line;
+    }
+}
+
 // The last chunk of the file is delivered too, however short.
 TEST_F(DecoderSources, RawFileComesInChunksWithItsTail) {
     TempDir dir;
@@ -173,6 +215,26 @@ int PipeWith(const std::string& bytes) {
 }
 
 std::string Int32(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
+
+// A tool's YUV4MPEG2 stream of a size its layout cannot carry whole is refused, so the next source type takes the task.
+TEST_F(DecoderSources, Y4mStreamOfAnOddSubsampledSizeIsRefused) {
+    struct Case {
+        const char* header;
+        bool ok;
+    } cases[] = {
+        {"YUV4MPEG2 W320 H240 F25:1 Ip A1:1\n", true},
+        {"YUV4MPEG2 W321 H241 F25:1 Ip A1:1\n", false},
+        {"YUV4MPEG2 W320 H241 F25:1 Ip A1:1\n", false},
+        {"YUV4MPEG2 W320 H241 F25:1 Ip A1:1 C422\n", true},
+        {"YUV4MPEG2 W321 H241 F25:1 Ip A1:1 C444\n", true},
+    };
+    for (const Case& c : cases) {
+        CFFmpegVideoSource source;
+        source.videoFd = PipeWith(c.header);
+        EXPECT_EQ(c.ok, source.ReadHeader(nullptr)) << c.header;
+        source.CloseFd(source.videoFd);
+    }
+}
 
 TEST_F(DecoderSources, WindowsMediaHeadersByTheirCounts) {
     VideoFormat sent{kColorYUY2, 320, 240, 'p', 25, 1};
