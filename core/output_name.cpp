@@ -40,7 +40,7 @@ public:
 };
 
 size_t NameStart(std::string_view path) {
-    size_t at = path.find_last_of("/\\");
+    size_t at = path.rfind(PathSeparator(path));
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
@@ -126,10 +126,7 @@ std::string BaseName(Task* task, TranscodeJob* job, char separator) {
 
 }  // namespace
 
-char SourceSeparator(std::string_view source) {
-    if (source.find("://") != std::string_view::npos || (!source.empty() && source[0] == '/')) return '/';
-    return source.find('\\') != std::string_view::npos ? '\\' : '/';
-}
+char SourceSeparator(std::string_view source) { return PathSeparator(source); }
 
 std::string SourceFolder(std::string_view source) {
     size_t at = source.rfind(SourceSeparator(source));

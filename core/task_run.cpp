@@ -13,6 +13,7 @@
 #include "core/pref_switch_lock.h"
 #include "core/progress.h"
 #include "core/option_services.h"
+#include "core/path_text.h"
 #include "core/output_policy.h"
 #include "core/pref_access.h"
 #include "core/task.h"
@@ -69,8 +70,8 @@ bool WritesNoFile(int32_t videoEncoderType) {
 
 // The file a disc-structure tsMuxeR output is measured at: BDMV/STREAM/00000.m2ts beside the name.
 std::string DiscStructureStream(const std::string& output) {
-    const size_t cut = output.find_last_of("/\\");
-    const char separator = cut != std::string::npos ? output[cut] : '/';
+    const char separator = PathSeparator(output);
+    const size_t cut = output.rfind(separator);
     const std::string folder = cut == std::string::npos ? std::string() : output.substr(0, cut + 1);
     return folder + "BDMV" + separator + "STREAM" + separator + "00000.m2ts";
 }
