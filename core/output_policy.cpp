@@ -157,6 +157,18 @@ int CheckOutputWritable(Task* task, const std::string& file, bool lastTask) {
     return -1;
 }
 
+int PlaceFinishedOutput(Task* task, const std::string& written, const std::string& file, bool lastTask) {
+    if (FileExist(file.c_str()) && HandleExistingOutput(file, lastTask) == OutputNotWritten) {
+        SetTaskState(task, TaskState::Skipping);
+        return -1;
+    }
+    if (MoveFileNoReplace(written, file) == 0) return 0;
+    Logger log("");
+    log.LogMessage("output_not_writable", 1);
+    SetTaskState(task, TaskState::Error);
+    return -1;
+}
+
 bool CheckTempDir() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (TempFolderTakesFiles(GetPrefString("overall.task.tempdir"))) return true;
