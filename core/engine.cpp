@@ -3,6 +3,7 @@
 #include "core/core_strings.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
+#include "core/leftover_files.h"
 #include "core/logger.h"
 #include "core/machine_id.h"
 #include "core/muxer_table.h"
@@ -76,6 +77,11 @@ int InitEngine(EngineHost* host, const char* definitionFile) {
         return FailInit(EngineDefinitionsFailed, "Preference definitions cannot be loaded.");
     // Opened once the definitions are in, so that the logging keys exist.
     if (GetPrefInt("overall.generic.logging")) OpenLogFile(GetPrefString("overall.generic.logfile"));
+    // Runs of processes that are gone (killed, crashed) never clean up after themselves.
+    if (const int removed = RemoveLeftoversOfEndedRuns(GetPrefString("overall.task.tempdir")); removed > 0) {
+        Logger logger;
+        logger.LogFormat("Removed %d files left by ended runs", static_cast<long long>(removed));
+    }
     // Its figure is not used here: only the baseline counts, and taking it needs no 100 ms measurement.
     ResetCpuClockBaseline();
     host->taskMode = GetPrefInt("overall.task.mode");

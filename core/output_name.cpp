@@ -40,7 +40,7 @@ public:
 };
 
 size_t NameStart(std::string_view path) {
-    size_t at = path.find_last_of("/\\");
+    size_t at = path.rfind(PathSeparator(path));
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
@@ -124,12 +124,16 @@ std::string BaseName(Task* task, TranscodeJob* job, char separator) {
     return base;
 }
 
+// The name a final output is written under while its job runs (unfinished_outputs.h);
+// names that are no local file stay as they are.
+std::string WrittenName(TranscodeJob& job, const std::string& finalName) {
+    if (IsNetworkPath(finalName.c_str()) || finalName == kNullDevice || finalName == "NUL") return finalName;
+    return job.unfinished.NameFor(finalName);
+}
+
 }  // namespace
 
-char SourceSeparator(std::string_view source) {
-    if (source.find("://") != std::string_view::npos || (!source.empty() && source[0] == '/')) return '/';
-    return source.find('\\') != std::string_view::npos ? '\\' : '/';
-}
+char SourceSeparator(std::string_view source) { return PathSeparator(source); }
 
 std::string SourceFolder(std::string_view source) {
     size_t at = source.rfind(SourceSeparator(source));
@@ -152,15 +156,17 @@ std::string GetOutputFileName(Task* task, TranscodeJob* job, bool audioName) {
     std::string name;          // folder and name, up to the extension
     size_t folderLength = 0;   // where the name starts
     bool urlFolder = false;
+    bool tempStream = false;
     if (job->muxer && job->phase < JobNaming && job->container != 1) {
         // An elementary stream for the multiplexer.
         if (mode == TaskMode::Benchmark) return kNullDevice;
         name = GetVariable(task, job, "TempFile");
         folderLength = NameStart(name);
+        tempStream = true;
     } else {
         const char* destination = task->destFile.get();
         if ((task->flags & TaskFixedDest) && destination && *destination) {
-            if (mode != TaskMode::Split) return KeptOffSource(destination, source);
+            if (mode != TaskMode::Split) return WrittenName(*job, KeptOffSource(destination, source));
             name = destination;
             name.erase(std::min(name.rfind('.'), name.size()));
             folderLength = NameStart(name);
@@ -193,5 +199,6 @@ std::string GetOutputFileName(Task* task, TranscodeJob* job, bool audioName) {
     const size_t start = NameStart(name);
     if (limit > 0 && CountCharacters(std::string_view(name).substr(start)) > static_cast<size_t>(limit))
         name = name.substr(0, start) + FirstCharacters(std::string_view(name).substr(start), static_cast<size_t>(limit));
-    return name + "." + extension;
+    name += "." + extension;
+    return tempStream || urlFolder ? name : WrittenName(*job, name);
 }

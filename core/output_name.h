@@ -8,8 +8,8 @@
 struct Task;
 struct TranscodeJob;
 
-// The separator a source path uses: '/' for a URL or a path that starts
-// with '/', else '\\' when the path holds one (a Windows path), else '/'.
+// The separator a source path uses: '\\' for a path in a Windows form
+// (PathSeparator), else '/'.
 char SourceSeparator(std::string_view source);
 // The source's folder with its last separator; empty for a bare name.
 std::string SourceFolder(std::string_view source);

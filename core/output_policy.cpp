@@ -7,6 +7,7 @@
 #include "core/host_event.h"
 #include "core/logger.h"
 #include "core/one_arg_format.h"
+#include "core/path_text.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/task_control.h"
@@ -40,7 +41,7 @@ int AskOverwrite(const std::string& file, bool lastTask) {
 std::string RenamedAside(const std::string& file) {
     const std::string postfix = GetPrefString("overall.task.renPostfix");
     size_t dot = file.rfind('.');
-    size_t slash = file.find_last_of("/\\");
+    size_t slash = file.rfind(PathSeparator(file));
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + postfix;
     return file.substr(0, dot) + postfix + file.substr(dot);
 }
@@ -52,8 +53,7 @@ void ShowError(const char* key, const std::string& argument) {
 
 // The folder part of an output name by its separator, or "" when it has none.
 std::string OutputFolder(const std::string& file) {
-    const bool windowsForm = file.find("://") != std::string::npos || file.find('\\') != std::string::npos;
-    size_t at = file.rfind(windowsForm ? '\\' : '/');
+    size_t at = file.rfind(PathSeparator(file));
     return at == std::string::npos || at == 0 ? std::string() : file.substr(0, at);
 }
 
@@ -152,6 +152,18 @@ int CheckOutputWritable(Task* task, const std::string& file, bool lastTask) {
         SetTaskState(task, TaskState::Skipping);
         return -1;
     }
+    log.LogMessage("output_not_writable", 1);
+    SetTaskState(task, TaskState::Error);
+    return -1;
+}
+
+int PlaceFinishedOutput(Task* task, const std::string& written, const std::string& file, bool lastTask) {
+    if (FileExist(file.c_str()) && HandleExistingOutput(file, lastTask) == OutputNotWritten) {
+        SetTaskState(task, TaskState::Skipping);
+        return -1;
+    }
+    if (MoveFileNoReplace(written, file) == 0) return 0;
+    Logger log("");
     log.LogMessage("output_not_writable", 1);
     SetTaskState(task, TaskState::Error);
     return -1;

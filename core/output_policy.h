@@ -28,6 +28,11 @@ int HandleExistingOutput(const std::string& file, bool lastTask);
 // folder exists and a file can be made there. Otherwise -1 with the task set
 // to Skipping (not to be written) or Error.
 int CheckOutputWritable(Task* task, const std::string& file, bool lastTask);
+// Moves an output written under another name (its unfinished name) to its
+// final name, never replacing a file there: one that has appeared since the
+// run began is first handled by the overwrite policy. 0 when moved; otherwise
+// -1 with the task set to Skipping (not to be written) or Error.
+int PlaceFinishedOutput(Task* task, const std::string& written, const std::string& file, bool lastTask);
 // True when a file can be made in "overall.task.tempdir", falling back to the
 // program's folder and then to /tmp/ (the preference follows the fallback).
 bool CheckTempDir();

@@ -1,8 +1,18 @@
 #include "core/path_text.h"
 
+#include <cctype>
+
+bool IsWindowsPathForm(std::string_view path) {
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                       path[2] == '\\';
+    return drive || path.starts_with("\\\\");
+}
+
+char PathSeparator(std::string_view path) { return IsWindowsPathForm(path) ? '\\' : '/'; }
+
 void PathString::Assign(std::string_view text) {
     text_.assign(text);
-    separator_ = text_.find('\\') != std::string::npos ? '\\' : '/';
+    separator_ = PathSeparator(text_);
 }
 
 std::string PathString::GetFileName() const {

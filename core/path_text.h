@@ -4,7 +4,13 @@
 #include <string>
 #include <string_view>
 
-// A text with the path separator it uses: '\\' when it holds one, else '/'.
+// A path in an explicit Windows form, with a drive ("C:\\") or a share
+// ("\\\\server"); anywhere else '\\' is a character of a name.
+bool IsWindowsPathForm(std::string_view path);
+// The folder separator of a path: '\\' for a Windows form, else '/'.
+char PathSeparator(std::string_view path);
+
+// A text with the path separator it uses (PathSeparator).
 class PathString {
 public:
     PathString() = default;

@@ -1,6 +1,7 @@
 #include "core/prefs.h"
 
 #include "core/logger.h"
+#include "core/path_text.h"
 #include "core/pref_values.h"
 #include "kzcommon/value_utils.h"
 
@@ -347,7 +348,7 @@ bool Prefs::SetNodeFromText(PrefNode* node, const char* text) {
         case PrefType::Dir: {
             std::string dir = text;
             if (!dir.empty()) {
-                char separator = dir.find('\\') != std::string::npos ? '\\' : '/';
+                const char separator = PathSeparator(dir);
                 if (dir.back() != separator) dir += separator;
             }
             SetNodeText(node, dir.c_str());

@@ -3,6 +3,7 @@
 #include "core/engine_host.h"
 #include "core/file_moves.h"
 #include "core/output_policy.h"
+#include "core/path_text.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/task_control.h"
@@ -17,7 +18,8 @@ namespace {
 // The output folder with its separator, so the template's name lands inside it.
 std::string DestinationFolder(Task* task) {
     std::string folder = GetVariable(task, nullptr, "DestDir");
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    const char separator = PathSeparator(folder);
+    if (!folder.empty() && folder.back() != separator) folder += separator;
     return folder;
 }
 

@@ -1,5 +1,7 @@
 #include "core/source_folder.h"
 
+#include "core/path_text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -23,7 +25,7 @@ size_t SharedPrefix(const std::string& a, const std::string& b, size_t limit) {
 int32_t CommonSourceLength(const std::vector<std::string>& files) {
     if (files.empty() || IsUrl(files.front())) return 0;
     const std::string& first = files.front();
-    const char separator = first.find('\\') != std::string::npos ? '\\' : '/';
+    const char separator = PathSeparator(first);
     const size_t last = first.rfind(separator);
     size_t length = last == std::string::npos ? 0 : last + 1;
     const std::string* previous = &first;

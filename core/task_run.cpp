@@ -4,6 +4,7 @@
 #include "core/demux_link.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
+#include "core/file_moves.h"
 #include "core/job_format_ids.h"
 #include "core/host_event.h"
 #include "core/job_mutex.h"
@@ -13,6 +14,7 @@
 #include "core/pref_switch_lock.h"
 #include "core/progress.h"
 #include "core/option_services.h"
+#include "core/path_text.h"
 #include "core/output_policy.h"
 #include "core/pref_access.h"
 #include "core/task.h"
@@ -27,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,8 +72,8 @@ bool WritesNoFile(int32_t videoEncoderType) {
 
 // The file a disc-structure tsMuxeR output is measured at: BDMV/STREAM/00000.m2ts beside the name.
 std::string DiscStructureStream(const std::string& output) {
-    const size_t cut = output.find_last_of("/\\");
-    const char separator = cut != std::string::npos ? output[cut] : '/';
+    const char separator = PathSeparator(output);
+    const size_t cut = output.rfind(separator);
     const std::string folder = cut == std::string::npos ? std::string() : output.substr(0, cut + 1);
     return folder + "BDMV" + separator + "STREAM" + separator + "00000.m2ts";
 }
@@ -87,6 +90,7 @@ private:
     void RunAudioOnly();
     void RunWithVideo();
     void Finish();
+    bool PlaceOutputs();
     void RecordStatistics(bool finished);
     void CleanUp();
     void RemoveOutputMadeHere();
@@ -96,6 +100,10 @@ private:
     // The output did not exist once the overwrite policy had run: only then
     // is a file there this run's own to remove.
     bool outputIsOurs_ = false;
+    // The outputs are written under unfinished names until the run has finished.
+    bool writesUnfinished_ = false;
+    // The final names this run moved its finished outputs to.
+    std::vector<std::string> placedOutputs_;
     bool extractedTracks_ = false;
 };
 
@@ -159,6 +167,9 @@ bool TaskRun::NameOutput() {
     }
     outputIsOurs_ = !FileExist(job_->outputFile.c_str());
     SetString(&task_->destFile, job_->outputFile.c_str());
+    // vcdimager's cue sheet names the image it was written beside: that name must be the final one.
+    writesUnfinished_ = !(job_->muxer && job_->muxerType == MuxerVcd);
+    if (writesUnfinished_) job_->unfinished.Begin(GetPrefString("overall.task.tempdir"));
     if (job_->muxer) {
         job_->muxer->BuildCommand(job_.get(), job_->outputFile);
         if (!job_->muxer->IsInstalled()) {
@@ -240,11 +251,32 @@ void TaskRun::Finish() {
         if (job_->container == ContainerFlv && GetPrefInt("muxer.flvmdi.enabled"))
             RunFlvMetadataTool(task_, job_->outputFile);
         if (GetPrefInt("muxer.atom.enabled")) RunAtomTool(job_->outputFile, std::string());
+    }
+    if (!PlaceOutputs()) return;
+    if (finishing) {
         if (job_->muxerType == MuxerTsMuxer && GetPrefInt("muxer.tsmuxer.output") > 0)
             job_->outputFile = DiscStructureStream(job_->outputFile);
         task_->videoProgress.outputKB = static_cast<int32_t>(GetFileKB(job_->outputFile.c_str()));
     }
     RecordStatistics(finishing);
+}
+
+bool TaskRun::PlaceOutputs() {
+    const TaskState state = GetTaskState(task_);
+    if (state != TaskState::Encoding && state != TaskState::Finishing) return true;
+    bool placed = true;
+    for (const auto& [written, file] : job_->unfinished.Names()) {
+        if (!IsRegularFile(written)) continue;  // an output this run did not come to write
+        if (PlaceFinishedOutput(task_, written, file, task_->next == nullptr) != 0) {
+            placed = false;
+            break;
+        }
+        placedOutputs_.push_back(file);
+    }
+    // Only once they are in place: a run killed before leaves its record for the next start.
+    job_->unfinished.End();
+    job_->outputFile = job_->unfinished.FinalNameOf(job_->outputFile);
+    return placed;
 }
 
 void TaskRun::RecordStatistics(bool finished) {
@@ -266,8 +298,10 @@ void TaskRun::RecordStatistics(bool finished) {
 }
 
 void TaskRun::RemoveOutputMadeHere() {
-    // A file that was there before this run is the user's, whatever became of the run.
-    if (outputIsOurs_) RemoveUnfinishedOutput(task_, job_->outputFile);
+    for (const auto& names : job_->unfinished.Names()) RemoveUnfinishedOutput(task_, names.first);
+    for (const std::string& file : placedOutputs_) RemoveUnfinishedOutput(task_, file);
+    // Written under its final name: a file that was there before this run is the user's, whatever became of the run.
+    if (!writesUnfinished_ && outputIsOurs_) RemoveUnfinishedOutput(task_, job_->outputFile);
 }
 
 void TaskRun::CleanUp() {
@@ -282,6 +316,8 @@ void TaskRun::CleanUp() {
     if (GetTaskState(task_) != TaskState::Encoding && GetTaskState(task_) != TaskState::Finishing) task_->destFile.reset();
     if ((task_->testPhase && !GetPrefInt("overall.task.testFileSaved")) || IsModeOf(TaskMode::Benchmark))
         RemoveOutputMadeHere();
+    // What a failed or stopped run kept stays under its unfinished name.
+    job_->unfinished.End();
     if (!WritesNoFile(job_->videoEncoderType) && !IsModeOf(TaskMode::Benchmark) && !IsModeOf(TaskMode::Streaming) &&
         !task_->testPhase && job_->stackMode == 0 && GetTaskState(task_) == TaskState::Encoding && job_->videoEnabled) {
         task_->CheckOutputDuration(job_.get());

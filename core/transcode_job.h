@@ -10,6 +10,7 @@
 #include "core/logger.h"
 #include "core/ring_support.h"
 #include "core/scaler.h"
+#include "core/unfinished_outputs.h"
 #include "core/video_format.h"
 
 #include <cstdint>
@@ -173,6 +174,8 @@ struct TranscodeJob {
     RingAllocator ringAllocator;
     // Keeps the temporary and pass-log names of jobs of the same source apart.
     TempNameClaim tempName;
+    // The names its outputs are written under until the run has finished.
+    UnfinishedOutputs unfinished;
     Scaler scaler;
 
     int32_t previewColorSpace = 0;

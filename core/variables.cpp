@@ -5,6 +5,7 @@
 #include "core/frame_rate.h"
 #include "core/join_paths.h"
 #include "core/output_name.h"
+#include "core/path_text.h"
 #include "core/pref_access.h"
 #include "core/prefs.h"
 #include "core/task.h"
@@ -152,7 +153,7 @@ std::string UserInput(Task* task) {
 
 std::string PresetFileName() {
     std::string path = CurrentPresetPath();
-    size_t slash = path.find_last_of("/\\");
+    size_t slash = path.rfind(PathSeparator(path));
     if (slash != std::string::npos) path.erase(0, slash + 1);
     size_t dot = path.rfind('.');
     return dot == std::string::npos ? path : path.substr(0, dot);

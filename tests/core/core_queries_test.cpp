@@ -26,6 +26,14 @@ TEST(PathText, Helpers) {
     PathString bare("clip.avi");
     bare.ReplaceRoot("/srv");
     EXPECT_EQ("/srv/clip.avi", bare.text());
+    // Here '\\' is a character of a name; only a drive or share form makes it a separator.
+    PathString slashed("/media/back\\slash.mp4");
+    EXPECT_EQ('/', slashed.separator());
+    EXPECT_EQ("back\\slash.mp4", slashed.GetFileName());
+    slashed.ReplaceRoot("/srv");
+    EXPECT_EQ("/srv/back\\slash.mp4", slashed.text());
+    EXPECT_EQ('\\', PathSeparator("\\\\server\\share\\x.avi"));
+    EXPECT_EQ('/', PathSeparator("back\\slash.mp4"));
 
     EXPECT_EQ("mkv", GetFileExt("/a/b.c.mkv"));
     EXPECT_EQ("noext", GetFileExt("noext"));

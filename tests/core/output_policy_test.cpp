@@ -115,6 +115,17 @@ TEST_F(OutputFilesTest, MissingFoldersAreMadeAndTheProbeLeavesNoFile) {
     EXPECT_FALSE(Exists(file));
 }
 
+TEST_F(OutputFilesTest, BackslashIsACharacterOfTheNameAndMakesNoFolder) {
+    SetPrefInt("overall.task.overwrite", 2);
+    Task* task = Queue(dir.file("in.avi"));
+    const std::string file = dir.file("back\\slash.mkv");
+    EXPECT_EQ(0, CheckOutputWritable(task, file, true));
+    EXPECT_FALSE(Exists(dir.file("back")));
+    ASSERT_TRUE(WriteFile(file, "old"));
+    EXPECT_EQ(OutputMovedAside, HandleExistingOutput(file, true));
+    EXPECT_EQ("old", ReadFile(dir.file("back\\slash_old.mkv")));
+}
+
 TEST_F(OutputFilesTest, FolderThatCannotBeMadeFailsTheTask) {
     // Below a regular file no folder can exist, whoever runs the test.
     ASSERT_TRUE(WriteFile(dir.file("plain"), "x"));

@@ -3,9 +3,11 @@
 // die are small shell scripts standing in for x264 ("Fake" in the names).
 #include "tests/run/task_run_fixture.h"
 #include "core/file_types.h"
+#include "core/unfinished_outputs.h"
 #include "tests/support/run_program.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -106,7 +108,7 @@ TEST_F(TaskRunTest, FakeEncoderThatDiesIsAnErrorAndItsPartialOutputGoes) {
     Set("videoenc.x264.path", encoder.c_str());
     Set("overall.container.format", "1");  // the encoder writes the output itself
     for (const bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "unfinished output kept" : "unfinished output removed");
+        SCOPED_TRACE(keep ? "unfinished output kept under its unfinished name" : "unfinished output removed");
         Set("overall.task.keepUnfinished", keep ? "1" : "0");
         ResetTaskTable(TheEngineState());
         Task* task = Queue(Clip("clip", VideoOnly()));
@@ -114,9 +116,15 @@ TEST_F(TaskRunTest, FakeEncoderThatDiesIsAnErrorAndItsPartialOutputGoes) {
         EXPECT_EQ(kError, TranscodeTask(task));
         EXPECT_EQ(TaskError::VideoEncoder, task->error);
         EXPECT_TRUE(JobMutexFree());
-        EXPECT_EQ(keep, FileExist((out + "clip.264").c_str()) != 0);
+        EXPECT_FALSE(FileExist((out + "clip.264").c_str())) << "nothing of a failed run looks finished";
+        const std::vector<std::string> left = FolderEntries(out);
+        ASSERT_EQ(keep ? 1u : 0u, left.size());
+        if (keep) {
+            EXPECT_EQ(getpid(), UnfinishedNameOwner(left[0])) << left[0];
+            EXPECT_EQ("partial\n", ReadFile(out + left[0]));
+            RemoveFile((out + left[0]).c_str(), 0);
+        }
         EXPECT_TRUE(FileExist(task->source.str()));
-        RemoveFile((out + "clip.264").c_str(), 0);
     }
 }
 
