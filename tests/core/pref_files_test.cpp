@@ -181,6 +181,7 @@ TEST(PrefRanges, OutOfRangeValuesAreLimitedOnEveryLoadPath) {
         {FromText, "overall.generic.ignoredBuild", "99999999999", "2147483647", true},
         {FromText, "videoenc.vfw.handler", "99999999999999999999", "2147483647", true},
         {FromText, "overall.generic.encodingSpeed", "2.5", "2.500000", false},
+        {FromText, "audiofilter.volume.gain", "61", "60.000000", true},
     };
     TempDir dir;
     HostRecorder host;
