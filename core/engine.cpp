@@ -1,6 +1,7 @@
 #include "core/engine.h"
 
 #include "core/core_strings.h"
+#include "core/damaged_files.h"
 #include "core/engine_host.h"
 #include "core/engine_state.h"
 #include "core/leftover_files.h"
@@ -87,6 +88,8 @@ int InitEngine(EngineHost* host, const char* definitionFile) {
     host->taskMode = GetPrefInt("overall.task.mode");
     if (CreateMuxerTable() != 0) return FailInit(EngineMuxerFailed, "Error initializing muxer");
     if (LoadCoreLanguage() != 0) return FailInit(EngineLanguageFailed, "Language data cannot be loaded.");
+    // Value files read before the engine had a host may have been damaged.
+    TellDamagedFiles();
     // Before the web server, whose requests can start tasks.
     host->jobMutex = std::make_unique<std::timed_mutex>();
     if (GetPrefInt("overall.httpd.enabled")) {

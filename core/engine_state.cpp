@@ -1,6 +1,7 @@
 #include "core/engine_state.h"
 
 #include "core/file_types.h"
+#include "core/queue_file.h"
 #include "core/task_queue.h"
 
 EngineState& TheEngineState() {
@@ -20,6 +21,7 @@ void InitEngineState(EngineState& state) {
     state.lastError.clear();
     state.currentRunTask = nullptr;
     ResetTaskTable(state);
+    ForgetWaitingQueueItems();
     Task& head = state.queueHead;
     head.fileType = &FallbackFileType();
     AudioStreamInfo audio;

@@ -1,9 +1,14 @@
 // Value files: prefs.xml, presets and the program's default files overwrite values.
+#include "core/damaged_files.h"
+#include "core/pref_ranges.h"
 #include "core/pref_values.h"
 #include "core/prefs.h"
 #include "kzcommon/cxml.h"
 #include "kzcommon/value_utils.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -31,42 +36,48 @@ void Prefs::ApplyText(PrefNode* node, const char* text) {
 void Prefs::ApplyRelativeValue(PrefNode* node, const char* text) {
     if (!node || !text || !*text) return;
     const char* rest = text + 1;
+    bool isInt = node->type == PrefType::Int || node->type == PrefType::Enum;
+    // An operand beyond 32 bits cannot wrap, and the sum of two 32-bit values fits the 64 bits.
+    int64_t operand = std::clamp<int64_t>(ParseLeadingInt64Saturated(rest), INT32_MIN, INT32_MAX);
     switch (text[0]) {
         case '*':
             if (node->type == PrefType::Int) {
                 double product = static_cast<double>(static_cast<int32_t>(LoadInt(node))) * ParseLeadingDouble(rest);
-                StoreInt(node, static_cast<int32_t>(static_cast<long long>(product)));
+                if (!std::isnan(product)) StoreRangedInt(node, static_cast<int64_t>(std::clamp(product, -1e18, 1e18)));
             } else if (node->type == PrefType::Float) {
-                StoreFloat(node, static_cast<float>(LoadFloat(node) * ParseLeadingDouble(rest)));
+                StoreRangedFloat(node, LoadFloat(node) * ParseLeadingDouble(rest));
             }
             break;
         case '+':
-            if (node->type == PrefType::Int || node->type == PrefType::Enum)
-                StoreInt(node, static_cast<int32_t>(LoadInt(node) + ParseLeadingInt(rest)));
+            if (isInt)
+                StoreRangedInt(node, LoadInt(node) + operand);
             else if (node->type == PrefType::Float)
-                StoreFloat(node, static_cast<float>(LoadFloat(node) + ParseLeadingDouble(rest)));
+                StoreRangedFloat(node, LoadFloat(node) + ParseLeadingDouble(rest));
             else if (node->type == PrefType::String) {
                 const char* old = LoadText(node);
                 SetNodeText(node, (std::string(old ? old : "") + rest).c_str());
             }
             break;
         case '-':
-            if (node->type == PrefType::Int || node->type == PrefType::Enum)
-                StoreInt(node, static_cast<int32_t>(LoadInt(node) - ParseLeadingInt(rest)));
+            if (isInt)
+                StoreRangedInt(node, LoadInt(node) - operand);
             else if (node->type == PrefType::Float)
-                StoreFloat(node, static_cast<float>(LoadFloat(node) - ParseLeadingDouble(rest)));
+                StoreRangedFloat(node, LoadFloat(node) - ParseLeadingDouble(rest));
             break;
         default:
             break;
     }
 }
 
-void Prefs::ApplyValues(CXML& document, const char* key) {
+void Prefs::ApplyValues(CXML& document, const char* key, const XmlDamage* damage) {
     PrefNode* node = Lookup(key);
     if (!node) return;
     XmlNode element = document.getCurrent();
+    bool cutOff = damage && damage->IsCutOff(element);
+    // A value cut off may be cut short: the node keeps the value it has.
+    if (node->IsLeaf() && cutOff) return;
     const char* text = element.attribute("value") ? element.attribute("value").value() : OwnText(element);
-    if (text) ApplyText(node, text);
+    if (text && !cutOff) ApplyText(node, text);
     if (node->IsLeaf()) {
         if (!HasChildElements(element)) {
             if (!text) RevertNode(node);
@@ -84,7 +95,7 @@ void Prefs::ApplyValues(CXML& document, const char* key) {
         std::string childKey = key ? std::string(key) + "." + child.attribute("key").value()
                                    : std::string(child.attribute("key").value());
         document.setCurrent(child);
-        ApplyValues(document, childKey.c_str());
+        ApplyValues(document, childKey.c_str(), damage);
     }
     document.setCurrent(element);
 }
@@ -93,11 +104,14 @@ int Prefs::LoadValues(const char* path, const char* startPath) {
     std::string file = path ? std::string(path) : definitionPath_;
     if (file.empty()) return -1;
     CXML document;
-    if (document.Open(file.c_str()) != 0) return -1;
+    XmlDamage damage;
+    int opened = document.Open(file.c_str(), &damage);
+    if (damage.damaged) KeepDamagedFile(file.c_str());
+    if (opened != 0) return -1;
     if (startPath && !document.goToKey(startPath)) return -1;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    ApplyValues(document, nullptr);
-    return 0;
+    ApplyValues(document, nullptr, &damage);
+    return damage.damaged ? -1 : 0;
 }
 
 int Prefs::LoadValuesFromMemory(const char* text, size_t length, const char* startPath) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CXML;
+struct XmlDamage;
 
 enum class PrefType : uint8_t {
     None = 0,
@@ -132,10 +133,13 @@ public:
     // Files.
     int LoadDefinitions(const char* path, const char* rootName);
     int LoadDefinitionsFromMemory(const char* text, size_t length, const char* rootName);
+    // A damaged file is kept beside itself and reported (core/damaged_files.h);
+    // the values that could be read are applied, and the result is -1 then.
     int LoadValues(const char* path, const char* startPath);
     int LoadValuesFromMemory(const char* text, size_t length, const char* startPath);
-    // Applies the value element under the document's cursor to the key (null: the root).
-    void ApplyValues(CXML& document, const char* key);
+    // Applies the value element under the document's cursor to the key (null: the
+    // root); of a damaged document, the leaves that were cut off are left as they are.
+    void ApplyValues(CXML& document, const char* key, const XmlDamage* damage = nullptr);
     void ApplyRelativeValue(PrefNode* node, const char* text);
     int Save(const char* path);
     // The dump document of a key's subtree (null: the whole tree); its length.

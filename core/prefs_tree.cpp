@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/path_text.h"
+#include "core/pref_ranges.h"
 #include "core/pref_values.h"
 #include "kzcommon/value_utils.h"
 
@@ -339,12 +340,14 @@ bool Prefs::SetNodeFromText(PrefNode* node, const char* text) {
         case PrefType::Bool:
             StoreInt(node, BoolFromText(text, parsed));
             return parsed;
-        case PrefType::Int:
-            StoreInt(node, ParseLeadingInt(text, 0));
-            return StartsWithNumber(text);
-        case PrefType::Float:
-            StoreFloat(node, static_cast<float>(ParseLeadingDouble(text, 0.0)));
-            return StartsWithNumber(text) || (text[0] == '.' && text[1] >= '0' && text[1] <= '9');
+        case PrefType::Int: {
+            bool inRange = StoreRangedInt(node, ParseLeadingInt64Saturated(text, 0));
+            return StartsWithNumber(text) && inRange;
+        }
+        case PrefType::Float: {
+            bool inRange = StoreRangedFloat(node, ParseLeadingDouble(text, 0.0));
+            return (StartsWithNumber(text) || (text[0] == '.' && text[1] >= '0' && text[1] <= '9')) && inRange;
+        }
         case PrefType::Dir: {
             std::string dir = text;
             if (!dir.empty()) {

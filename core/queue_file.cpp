@@ -1,5 +1,6 @@
 #include "core/queue_file.h"
 
+#include "core/damaged_files.h"
 #include "core/logger.h"
 #include "core/pref_access.h"
 #include "core/task_queue.h"
@@ -7,7 +8,17 @@
 #include "kzcommon/cxml.h"
 #include "kzcommon/file_utils.h"
 
+#include <mutex>
+
 namespace {
+
+// Items that found the task table full: written back after the queue, so that
+// they come back once there is room.
+std::mutex g_waitingMutex;
+pugi::xml_document& WaitingItems() {
+    static pugi::xml_document items;
+    return items;
+}
 
 const XmlField<Task> kMainFields[] = {
     {"file", &Task::source},
@@ -157,6 +168,11 @@ Task* ReadQueueItem(CXML& document) {
     return task;
 }
 
+void ForgetWaitingQueueItems() {
+    std::lock_guard<std::mutex> lock(g_waitingMutex);
+    WaitingItems().reset();
+}
+
 int SaveQueue(const char* path) {
     CXML document;
     document.New("1.0", "queue");
@@ -165,6 +181,13 @@ int SaveQueue(const char* path) {
     for (const Task* task : queue.tasks())
         if (!removeDone || task->state != TaskState::Done) WriteQueueItem(*task, document);
     int count = static_cast<int>(queue.tasks().size());
+    {
+        std::lock_guard<std::mutex> lock(g_waitingMutex);
+        for (XmlNode item = WaitingItems().first_child(); item; item = item.next_sibling()) {
+            document.getCurrent().append_copy(item);
+            ++count;
+        }
+    }
     if (count == 0) {
         if (FileExist(path)) RemoveFile(path, 0);
         return 0;
@@ -174,20 +197,33 @@ int SaveQueue(const char* path) {
 
 int LoadQueue(const char* path) {
     CXML document;
-    if (document.Open(path) != 0 || !document.isMatched("queue")) return 0;
+    XmlDamage damage;
+    int opened = document.Open(path, &damage);
+    bool isQueue = opened == 0 && document.isMatched("queue");
+    if (damage.damaged || (opened == 0 && !isQueue)) KeepDamagedFile(path);
+    if (!isQueue) return 0;
     Logger logger("queue");
     int position = 0;
+    int waiting = 0;
     for (XmlNode child = document.goChild(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         ++position;
+        // Only the last element can be cut off; the damaged file keeps it.
+        if (damage.IsCutOff(child)) break;
         document.setCurrent(child);
         if (!IsQueueItem(document)) {
             logger.LogMessageFormat("queue_item_skipped", static_cast<long long>(position));
             continue;
         }
-        Task* task = ReadQueueItem(document);
-        if (!task) break;  // the table is full; AllocTask has told the user
-        AppendTask(task);
+        Task* task = FreeTaskSlots() > 0 ? ReadQueueItem(document) : nullptr;
+        if (task) {
+            AppendTask(task);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(g_waitingMutex);
+        WaitingItems().append_copy(child);
+        ++waiting;
     }
+    if (waiting) logger.LogMessageFormat("queue_items_waiting", static_cast<long long>(waiting), 1);
     return 0;
 }

@@ -94,6 +94,11 @@ Task* AllocTask(const char* sourcePath) {
     return task;
 }
 
+int FreeTaskSlots() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return kTaskSlots - TheEngineState().taskCount;
+}
+
 int InsertTask(Task* task, int position) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (position < 0 || !Linkable(task)) return -1;

@@ -18,6 +18,8 @@ struct EngineState;
 // TaskOwnVideoId, the path and its file type, target ratio 1.0. With no free
 // slot the user is told and the result is null.
 Task* AllocTask(const char* sourcePath);
+// How many slots of the table are free.
+int FreeTaskSlots();
 // Links the task in before the task at that position (0 first, the queue's
 // length appends): 0, or -1 for a position beyond the end, a task that is
 // queued already or a slot that is not allocated.

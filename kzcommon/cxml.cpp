@@ -5,6 +5,7 @@
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -135,6 +136,46 @@ XmlNode CreateStep(XmlNode parent, const PathStep& step) {
     return last;
 }
 
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
+
+XmlNode LastElement(XmlNode parent) {
+    for (XmlNode n = parent.last_child(); n; n = n.previous_sibling())
+        if (n.type() == pugi::node_element) return n;
+    return XmlNode();
+}
+
+// Whether the element at that depth of the chain of last elements was read to its
+// end: the text up to the last '>' before the fault, closed with end tags for its
+// ancestors, must parse strictly and hold the same element at that depth. Were the
+// element still open there, one end tag would be missing.
+bool EndedBeforeFault(const std::vector<XmlNode>& chain, size_t depth, std::string_view parsed) {
+    ptrdiff_t start = chain[depth].offset_debug();
+    size_t close = parsed.rfind('>');
+    if (start < 0 || close == std::string_view::npos || close < static_cast<size_t>(start)) return false;
+    std::string probe(parsed.substr(0, close + 1));
+    for (size_t i = depth; i-- > 0;) probe += std::string("</") + chain[i].name() + ">";
+    pugi::xml_document check;
+    if (!check.load_buffer(probe.data(), probe.size(), kParseFlags, pugi::encoding_utf8)) return false;
+    XmlNode same = check.document_element();
+    for (size_t i = 0; i < depth && same; ++i) same = LastElement(same);
+    return same && same.offset_debug() == start;
+}
+
+// The elements a failed parse left open. Parsing appends at the end, so they are
+// the outer part of the chain of last elements: an element ends before its parent does.
+std::vector<XmlNode> CutOffElements(const pugi::xml_document& doc, std::string_view text, size_t fault) {
+    std::vector<XmlNode> chain;
+    for (XmlNode n = doc.document_element(); n; n = LastElement(n)) chain.push_back(n);
+    std::string_view parsed = text.substr(0, std::min(text.size(), fault + 1));
+    for (size_t depth = 0; depth < chain.size(); ++depth) {
+        if (EndedBeforeFault(chain, depth, parsed)) {
+            chain.resize(depth);
+            break;
+        }
+    }
+    return chain;
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, size_t size) override {
@@ -144,6 +185,10 @@ struct StringWriter : pugi::xml_writer {
 
 }  // namespace
 
+bool XmlDamage::IsCutOff(XmlNode element) const {
+    return std::find(cutOff.begin(), cutOff.end(), element) != cutOff.end();
+}
+
 void CXML::Clear() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     doc_.reset();
@@ -151,26 +196,34 @@ void CXML::Clear() {
     dump_.clear();
 }
 
-int CXML::Parse(const char* text, size_t length, const char* name, const char* encoding) {
+int CXML::Parse(const char* text, size_t length, const char* name, const char* encoding, XmlDamage* damage) {
     std::string_view view(text, length);
     std::string declared = encoding ? std::string(encoding) : DeclaredEncoding(view);
     std::string converted;
     if (!IsUtf8Family(declared)) {
         if (!ConvertText("UTF-8", declared.c_str(), text, length, converted)) {
             Diagnose("xml: %s: cannot convert from %s", name ? name : "document", declared.c_str());
+            if (damage) damage->damaged = true;
             return -1;
         }
         view = converted;
     }
     doc_.reset();
     cursor_ = XmlNode();
-    pugi::xml_parse_result result = doc_.load_buffer(view.data(), view.size(),
-                                                     pugi::parse_default | pugi::parse_declaration,
-                                                     pugi::encoding_utf8);
+    pugi::xml_parse_result result = doc_.load_buffer(view.data(), view.size(), kParseFlags, pugi::encoding_utf8);
     if (!result || !doc_.document_element()) {
         Diagnose("xml: %s: %s at offset %lld", name ? name : "document",
                  result ? "no root element" : result.description(),
                  static_cast<long long>(result.offset));
+        if (damage) {
+            damage->damaged = true;
+            damage->offset = static_cast<long long>(result.offset);
+            if (doc_.document_element()) {
+                damage->cutOff = CutOffElements(doc_, view, static_cast<size_t>(result.offset));
+                cursor_ = doc_.document_element();
+                return 0;
+            }
+        }
         doc_.reset();
         return -1;
     }
@@ -178,7 +231,7 @@ int CXML::Parse(const char* text, size_t length, const char* name, const char* e
     return 0;
 }
 
-int CXML::Open(const char* path) {
+int CXML::Open(const char* path, XmlDamage* damage) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::string text;
     if (!path || LoadTextFile(path, text) < 0) {
@@ -187,14 +240,14 @@ int CXML::Open(const char* path) {
         cursor_ = XmlNode();
         return -1;
     }
-    return Parse(text.data(), text.size(), path, nullptr);
+    return Parse(text.data(), text.size(), path, nullptr, damage);
 }
 
 int CXML::Read(const char* text, size_t length, const char* name, const char* encoding) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!text) return -1;
     if (length == 0) length = std::strlen(text);
-    return Parse(text, length, name, encoding);
+    return Parse(text, length, name, encoding, nullptr);
 }
 
 int CXML::New(const char* version, const char* rootName, const char* stylesheet) {

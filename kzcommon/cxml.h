@@ -7,8 +7,20 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using XmlNode = pugi::xml_node;
+
+// What a damaged document still holds, for the readers that keep what they can.
+struct XmlDamage {
+    bool damaged = false;  // the text was read but does not parse to its end
+    long long offset = 0;  // where parsing stopped
+    // The elements whose end was never reached: the root first, then each the
+    // last element of the one before. Their own texts and values may be cut short.
+    std::vector<XmlNode> cutOff;
+
+    bool IsCutOff(XmlNode element) const;
+};
 
 class CXML {
 public:
@@ -16,8 +28,10 @@ public:
     CXML(const CXML&) = delete;
     CXML& operator=(const CXML&) = delete;
 
-    // Parsing: 0 when parsed, the cursor on the root element.
-    int Open(const char* path);
+    // Parsing: 0 when parsed, the cursor on the root element. Given a damage
+    // record, a text that breaks off keeps what was parsed before the fault and
+    // gives 0 too when its root element was read; the record tells what is missing.
+    int Open(const char* path, XmlDamage* damage = nullptr);
     // length 0 reads up to the NUL; name only labels log lines; encoding null
     // means the document's own declaration (UTF-8 when it has none).
     int Read(const char* text, size_t length = 0, const char* name = nullptr,
@@ -72,7 +86,7 @@ public:
     std::recursive_mutex& mutex() { return mutex_; }
 
 private:
-    int Parse(const char* text, size_t length, const char* name, const char* encoding);
+    int Parse(const char* text, size_t length, const char* name, const char* encoding, XmlDamage* damage);
     XmlNode Move(XmlNode to);
     XmlNode current(XmlNode element) const { return element ? element : cursor_; }
 

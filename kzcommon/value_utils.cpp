@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -153,6 +154,15 @@ long long ParseLeadingInt64(std::string_view text, long long fallback) {
         r = std::from_chars(text.data(), text.data() + text.size(), u);
         return r.ec == std::errc() ? static_cast<long long>(u) : fallback;
     }
+    return r.ec == std::errc() ? value : fallback;
+}
+
+long long ParseLeadingInt64Saturated(std::string_view text, long long fallback) {
+    text = SkipPlus(SkipBlanks(text));
+    long long value = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec == std::errc::result_out_of_range)
+        return text.front() == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
     return r.ec == std::errc() ? value : fallback;
 }
 

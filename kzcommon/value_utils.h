@@ -48,6 +48,9 @@ std::string FormatGeneral(double value, int significant = 6);
 int ParseLeadingInt(std::string_view text, int fallback = 0);
 long long ParseLeadingInt64(std::string_view text, long long fallback = 0);
 double ParseLeadingDouble(std::string_view text, double fallback = 0.0);
+// As ParseLeadingInt64, but a number beyond the range of long long gives the
+// nearer bound instead of wrapping.
+long long ParseLeadingInt64Saturated(std::string_view text, long long fallback = 0);
 // True when the whole text (blanks around it allowed) is one number.
 bool ParseWholeInt(std::string_view text, long long& value);
 bool ParseWholeDouble(std::string_view text, double& value);

@@ -1,12 +1,16 @@
 #include "core/file_types.h"
 #include "core/prefs.h"
 
+#include "core/core_strings.h"
 #include "core/host_event.h"
+#include "tests/core/host_recorder.h"
 #include "tests/core/pref_fixture.h"
+#include "kzcommon/value_utils.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,7 @@ TEST_F(PrefFilesTest, RelativeValues) {
         const char* expected;
     } cases[] = {
         {"overall.video.bitrate", "5", "~+2", "7"},       {"overall.video.fps", "2.0", "~-1.5", "0.500000"},
-        {"overall.video.bitrate", "-3", "~*2", "-6"},     {"overall.video.bitrate", "7", "~*0.5", "3"},
+        {"overall.video.zero", "-3", "~*2", "-6"},        {"overall.video.bitrate", "7", "~*0.5", "3"},
         {"overall.task.title", "a", "~+x", "ax"},         {"overall.task.preset", "a", "~+x", "a"},
         {"overall.video.encoder", "1", "~+1", "FFmpeg"},  {"overall.video.bitrate", "5", "~/2", "5"},
         {"overall.video.fps", "2.0", "~*3", "6.000000"},  {"overall.video.enabled", "true", "~-1", "true"},
@@ -94,6 +98,126 @@ TEST_F(PrefFilesTest, SaveClearLoadRoundTrip) {
         EXPECT_EQ(prefs.GetValueString(key), fresh.GetValueString(key)) << key;
     EXPECT_EQ(7, fresh.GetInt("overall.task.cookie"));
     EXPECT_STREQ("", fresh.GetString("overall.task.tempdir"));
+}
+
+// A damaged prefs.xml applies the values read to their end, is kept beside
+// itself and is reported once; a save afterwards keeps those values.
+TEST_F(PrefFilesTest, DamagedFileKeepsReadableValuesAndACopy) {
+    prefs.SetInt("overall.video.encoder", 1);
+    prefs.SetInt("overall.video.bitrate", 1234);
+    prefs.SetString("overall.task.title", "kept title");
+    prefs.SetString("audioenc.lame.extra", "last words");
+    std::string wholePath = dir.file("whole.xml");
+    ASSERT_EQ(0, prefs.Save(wholePath.c_str()));
+    const std::string whole = ReadFile(wholePath);
+    const size_t title = whole.find("kept title");
+    ASSERT_NE(std::string::npos, title);
+    std::string scrambled = whole;
+    for (size_t i = title; i < scrambled.size(); ++i) scrambled[i] = static_cast<char>((i * 131 + 7) % 256);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<const char*, const char*>> values;
+    } cases[] = {
+        {"cut in the last value", whole.substr(0, whole.find("last") + 4),
+         {{"overall.video.encoder", "Xvid"}, {"overall.task.title", "kept title"}, {"audioenc.lame.extra", ""}}},
+        {"cut in a number", whole.substr(0, whole.find("1234") + 2),
+         {{"overall.video.encoder", "Xvid"}, {"overall.video.bitrate", "1000"}, {"overall.task.title", "untitled"}}},
+        {"random bytes from a value on", scrambled,
+         {{"overall.video.bitrate", "1234"}, {"overall.task.title", "untitled"}}},
+        {"empty", "", {{"overall.video.encoder", "FFmpeg"}, {"overall.video.bitrate", "1000"}}},
+    };
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    ASSERT_EQ(0, CoreStrings().Load(VELQ_SOURCE_DIR "/data/lang.xml", "kzcore", 0));
+    for (const Case& c : cases) {
+        std::string path = dir.file(std::string(c.name) + ".xml");
+        ASSERT_TRUE(WriteFile(path, c.text));
+        host.Clear();
+        Prefs loaded;
+        ASSERT_EQ(0, loaded.LoadDefinitionsFromMemory(kPrefFixture, 0, "VelquarionPrefs"));
+        EXPECT_EQ(-1, loaded.LoadValues(path.c_str(), nullptr)) << c.name;
+        for (const auto& [key, value] : c.values) EXPECT_EQ(value, loaded.GetValueString(key)) << c.name << " " << key;
+        EXPECT_EQ(c.text, ReadFile(path + ".bad")) << c.name;
+        EXPECT_EQ(std::vector<std::string>{path + " is damaged. What could be read from it is kept; the damaged file "
+                                                  "is saved as " + path + ".bad."},
+                  host.Texts(HostEvent::ErrorMessage))
+            << c.name;
+
+        ASSERT_EQ(0, loaded.Save(path.c_str()));
+        host.Clear();
+        Prefs reloaded;
+        ASSERT_EQ(0, reloaded.LoadDefinitionsFromMemory(kPrefFixture, 0, "VelquarionPrefs"));
+        EXPECT_EQ(0, reloaded.LoadValues(path.c_str(), nullptr)) << c.name;
+        for (const auto& [key, value] : c.values) EXPECT_EQ(value, reloaded.GetValueString(key)) << c.name << " " << key;
+        EXPECT_EQ(c.text, ReadFile(path + ".bad")) << c.name;
+        EXPECT_TRUE(host.Events(HostEvent::ErrorMessage).empty()) << c.name;
+    }
+    CoreStrings().Destroy();
+    SetHostCallback(nullptr);
+}
+
+// A value outside its definition's range is stored at the nearer bound, with a
+// log line, whichever way it comes in; numbers beyond 64 bits do not wrap.
+TEST(PrefRanges, OutOfRangeValuesAreLimitedOnEveryLoadPath) {
+    enum Path { ValueFile, Preset, Text, FromText };
+    struct Case {
+        Path path;
+        const char* key;
+        const char* text;
+        const char* stored;
+        bool logged;
+    } cases[] = {
+        {ValueFile, "overall.httpd.port", "99999999999", "65535", true},
+        {ValueFile, "overall.httpd.port", "8080", "8080", false},
+        {Preset, "overall.httpd.port", "-99999999999999999999999", "1", true},
+        {Preset, "overall.generic.encodingSpeed", "1e30", "16.000000", true},
+        {Text, "overall.httpd.port", "0", "1", true},
+        {Text, "overall.generic.encodingSpeed", "-3", "0", true},
+        {Text, "overall.generic.encodingSpeed", "nan", "0", true},
+        {Text, "overall.httpd.port", "~+99999999999", "65535", true},
+        {Text, "overall.generic.encodingSpeed", "~*1e30", "16.000000", true},
+        {FromText, "overall.httpd.port", "99999999999", "65535", true},
+        {FromText, "overall.generic.ignoredBuild", "99999999999", "2147483647", true},
+        {FromText, "videoenc.vfw.handler", "99999999999999999999", "2147483647", true},
+        {FromText, "overall.generic.encodingSpeed", "2.5", "2.500000", false},
+        {FromText, "audiofilter.volume.gain", "61", "60.000000", true},
+    };
+    TempDir dir;
+    HostRecorder host;
+    SetHostCallback(HostRecorder::Callback);
+    for (const Case& c : cases) {
+        Prefs prefs;
+        ASSERT_EQ(0, prefs.LoadDefinitions(VELQ_SOURCE_DIR "/data/kzcore.xml", "VelquarionPrefs"));
+        prefs.SetFromText(c.key, "2");
+        host.Clear();
+        std::string file = dir.file("values.xml");
+        std::string xml = std::string("<VelquarionPrefs><node key=\"") + c.key + "\">" + c.text + "</node></VelquarionPrefs>";
+        switch (c.path) {
+            case ValueFile:
+                ASSERT_TRUE(WriteFile(file, xml));
+                EXPECT_EQ(0, prefs.LoadValues(file.c_str(), nullptr));
+                break;
+            case Preset:
+                ASSERT_TRUE(WriteFile(file, xml));
+                EXPECT_EQ(0, prefs.LoadPresetFile(file.c_str(), kRevertKeepList, false));
+                break;
+            case Text:
+                EXPECT_EQ(0, prefs.LoadValuesFromMemory(xml.c_str(), xml.size(), nullptr));
+                break;
+            case FromText:
+                EXPECT_EQ(!c.logged, prefs.SetFromText(c.key, c.text)) << "failure is reported";
+                break;
+        }
+        EXPECT_EQ(c.stored, prefs.GetValueString(c.key)) << c.key << " <- " << c.text;
+        std::vector<std::string> lines = host.Texts(HostEvent::LogLine);
+        bool logged = !lines.empty() && lines.back().find(std::string(c.key) + ": ") != std::string::npos;
+        EXPECT_EQ(c.logged, logged) << c.key << " <- " << c.text;
+    }
+    SetHostCallback(nullptr);
+    EXPECT_EQ(std::numeric_limits<long long>::max(), ParseLeadingInt64Saturated(" +99999999999999999999x"));
+    EXPECT_EQ(std::numeric_limits<long long>::min(), ParseLeadingInt64Saturated("-99999999999999999999"));
+    EXPECT_EQ(7, ParseLeadingInt64Saturated("none", 7));
 }
 
 TEST_F(PrefFilesTest, FailedSaveReportsFailureAndKeepsTheOldFile) {

@@ -84,7 +84,7 @@ TEST_F(PrefsTest, ParsingTextsByType) {
         {"overall.video.enabled", "TRUE", true, "true"},
         {"overall.video.enabled", "2", true, "true"},
         {"overall.video.bitrate", "  42kbps", true, "42"},
-        {"overall.video.bitrate", "fast", false, "0"},
+        {"overall.video.zero", "fast", false, "0"},
         {"overall.video.fps", "0.5", true, "0.500000"},
         {"overall.video.fps", "0", true, "0"},
         {"overall.video.fps", "-1.25x", true, "-1.250000"},

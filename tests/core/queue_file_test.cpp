@@ -1,5 +1,6 @@
 #include "core/queue_file.h"
 
+#include "core/core_strings.h"
 #include "core/engine_state.h"
 #include "core/prefs.h"
 #include "core/task_queue.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +36,10 @@ protected:
         SetHostCallback(HostRecorder::Callback);
         ASSERT_EQ(0, ThePrefs().LoadDefinitionsFromMemory(kDefinitions, 0, "VelquarionPrefs"));
         path = dir.file("queue.xml");
+        ASSERT_EQ(0, CoreStrings().Load(VELQ_SOURCE_DIR "/data/lang.xml", "kzcore", 0));
     }
     void TearDown() override {
+        CoreStrings().Destroy();
         ResetTaskTable(TheEngineState());
         ThePrefs().Clear();
         SetHostCallback(nullptr);
@@ -222,14 +226,93 @@ TEST_F(QueueFileTest, BadItemsAreSkippedAndTheRestLoads) {
     EXPECT_EQ(3, Count());
 }
 
-TEST_F(QueueFileTest, FullTableEndsLoadingWithOneMessage) {
+// 200 items: the table takes 108, the others wait and are written back after
+// the queue, so none is lost and they load once there is room.
+TEST_F(QueueFileTest, ItemsBeyondTheTableWaitAndComeBack) {
+    constexpr int kItems = 200;
     std::string text = "<queue>";
-    for (int i = 0; i < kTaskSlots + 2; ++i) text += "<item><file>" + std::to_string(i) + ".avi</file></item>";
+    for (int i = 0; i < kItems; ++i) text += "<item><file>" + std::to_string(i) + ".avi</file></item>";
     WriteFile(path, text + "</queue>");
     LoadQueue(path.c_str());
     EXPECT_EQ(kTaskSlots, Count());
     EXPECT_STREQ("107.avi", GetTask(kTaskSlots - 1)->source.get());
-    EXPECT_EQ(1u, host.Events(HostEvent::ErrorMessage).size());
+    std::vector<std::string> messages = host.Texts(HostEvent::ErrorMessage);
+    ASSERT_EQ(1u, messages.size()) << "one message, and not the one about memory";
+    EXPECT_EQ("The task table is full: 92 items of the queue file wait. They stay in the queue file and are "
+              "loaded when there is room.",
+              messages[0]);
+
+    ASSERT_EQ(kItems, SaveQueue(path.c_str()));
+    std::string saved = ReadFile(path);
+    size_t at = 0;
+    for (int i = 0; i < kItems; ++i) {
+        at = saved.find("<file>" + std::to_string(i) + ".avi</file>", at);
+        ASSERT_NE(std::string::npos, at) << i << " is missing or out of order";
+    }
+
+    // The next run, with the queue cleared: the waiting ones come back.
+    ClearQueue();
+    ASSERT_EQ(kItems - kTaskSlots, SaveQueue(path.c_str()));
+    InitEngineState(TheEngineState());
+    host.Clear();
+    LoadQueue(path.c_str());
+    ASSERT_EQ(kItems - kTaskSlots, Count());
+    EXPECT_STREQ("108.avi", GetTask(0)->source.get());
+    EXPECT_STREQ("199.avi", GetTask(kItems - kTaskSlots - 1)->source.get());
+    EXPECT_TRUE(host.Events(HostEvent::ErrorMessage).empty());
+}
+
+// Each damaged file loads the complete items it still holds, is kept beside
+// itself before anything writes a new one, and is reported once.
+TEST_F(QueueFileTest, DamagedFileKeepsItsCompleteItemsAndACopy) {
+    Queue("one.avi");
+    Queue("two.avi")->group = 4;
+    Queue("three.avi");
+    ASSERT_EQ(3, SaveQueue(path.c_str()));
+    const std::string whole = ReadFile(path);
+    const size_t third = whole.find("<item>", whole.find("two.avi"));
+    ASSERT_NE(std::string::npos, third);
+    std::string scrambled = whole;
+    for (size_t i = third + 8; i < scrambled.size(); ++i) scrambled[i] = static_cast<char>((i * 131 + 7) % 256);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> loaded;
+    } cases[] = {
+        {"cut in the third item", whole.substr(0, whole.find("three") + 3), {"one.avi", "two.avi"}},
+        {"cut after the second item", whole.substr(0, third), {"one.avi", "two.avi"}},
+        {"random bytes from the third item on", scrambled, {"one.avi", "two.avi"}},
+        {"random bytes", std::string("\x93<\xfe\x01zz>\x8a", 8), {}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        std::string file = dir.file(std::string(c.name) + ".xml");
+        ASSERT_TRUE(WriteFile(file, c.text));
+        ResetTaskTable(TheEngineState());
+        host.Clear();
+        LoadQueue(file.c_str());
+        std::vector<std::string> loaded;
+        for (Task* t = GetNextTask(nullptr); t; t = GetNextTask(t)) loaded.push_back(t->source.get());
+        EXPECT_EQ(c.loaded, loaded) << c.name;
+        if (!c.loaded.empty()) {
+            EXPECT_EQ(4, GetTask(1)->group) << c.name;
+        }
+        EXPECT_EQ(c.text, ReadFile(file + ".bad")) << c.name;
+        std::vector<std::string> messages = host.Texts(HostEvent::ErrorMessage);
+        ASSERT_EQ(1u, messages.size()) << c.name;
+        EXPECT_EQ(file + " is damaged. What could be read from it is kept; the damaged file is saved as " + file +
+                      ".bad.",
+                  messages[0]);
+
+        // Saving afterwards writes what was recovered; the copy stays as it was.
+        EXPECT_EQ(static_cast<int>(c.loaded.size()), SaveQueue(file.c_str())) << c.name;
+        ResetTaskTable(TheEngineState());
+        host.Clear();
+        LoadQueue(file.c_str());
+        EXPECT_EQ(static_cast<int>(c.loaded.size()), Count()) << c.name;
+        EXPECT_EQ(c.text, ReadFile(file + ".bad")) << c.name;
+        EXPECT_TRUE(host.Events(HostEvent::ErrorMessage).empty()) << c.name;
+    }
 }
 
 TEST_F(QueueFileTest, FailedWriteKeepsTheOldFile) {

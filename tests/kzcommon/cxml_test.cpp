@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,54 @@ TEST(Cxml, BadInputFailsCleanly) {
     EXPECT_EQ(0u, xml.Dump(&out));
     EXPECT_EQ(nullptr, out);
     EXPECT_NE(0, xml.Save(dir.file("none.xml").c_str()));
+}
+
+// A damaged text keeps what was parsed before the fault; the elements whose end
+// was never reached are named, outermost first, since their contents may be cut short.
+TEST(Cxml, DamagedTextKeepsWhatWasReadAndNamesWhatWasCutOff) {
+    struct Case {
+        const char* label;
+        std::string text;
+        int result;
+        bool damaged;
+        std::vector<std::string> cutOff;  // names, root first
+        int completeItems;                // "item" elements under the root that are not cut off
+    } cases[] = {
+        {"whole", "<q><item><file>a</file></item></q>", 0, false, {}, 1},
+        {"cut in a value", "<q><item><file>a</file></item><item><file>b</file><aid>3", 0, true, {"q", "item", "aid"}, 1},
+        {"cut between items", "<q><item><file>a</file></item>\n\t", 0, true, {"q"}, 1},
+        {"cut in an end tag", "<q><item><file>a</file></item><item><file>b</file></ite", 0, true, {"q", "item"}, 1},
+        {"mismatched end", "<q><item><file>a</file><flags>1</item></q>", 0, true, {"q", "item", "flags"}, 0},
+        {"bytes in a start tag", "<q><item><file>a</file></item><it\x01\x02\xff zz", 0, true,
+         {"q", "it"}, 1},
+        {"cut in an attribute", "<q><item/><node key=\"x\" value=\"12", 0, true, {"q", "node"}, 1},
+        {"garbage after the root", "<q><item/></q><", 0, true, {}, 1},
+        {"random bytes", "\x8f\x01\x93zz\x11\xfe", -1, true, {}, 0},
+        {"empty", "", -1, true, {}, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.file("damaged.xml");
+        ASSERT_TRUE(WriteFile(path, c.text));
+        CXML xml;
+        XmlDamage damage;
+        EXPECT_EQ(c.result, xml.Open(path.c_str(), &damage)) << c.label;
+        EXPECT_EQ(c.damaged, damage.damaged) << c.label;
+        std::vector<std::string> names;
+        for (XmlNode n : damage.cutOff) names.push_back(n.name());
+        EXPECT_EQ(c.cutOff, names) << c.label;
+        int complete = 0;
+        if (c.result == 0) {
+            EXPECT_STREQ("q", xml.getNodeName()) << c.label;
+            for (XmlNode n = xml.getCurrent().child("item"); n; n = n.next_sibling("item"))
+                complete += damage.IsCutOff(n) ? 0 : 1;
+        }
+        EXPECT_EQ(c.completeItems, complete) << c.label;
+    }
+    CXML xml;
+    XmlDamage damage;
+    EXPECT_NE(0, xml.Open(dir.file("missing.xml").c_str(), &damage));
+    EXPECT_FALSE(damage.damaged) << "a missing file is not a damaged one";
 }
 
 }  // namespace

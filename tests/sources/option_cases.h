@@ -132,7 +132,6 @@ inline const std::vector<AudioCase>& AudioCases() {
         {.name = "VolumeNormalizer", .settings = {{"audiofilter.volume.normalization", "Single sample smoothing"}},
          .expected = " -af volnorm=1:0.25"},
         {.name = "GainOf60Written", .settings = {{"audiofilter.volume.gain", "60"}}, .expected = " -af volume=60:1"},
-        {.name = "GainOf61Dropped", .settings = {{"audiofilter.volume.gain", "61"}}, .expected = "", .run = false},
         // The clipping switch goes in as the number the filter reads.
         {.name = "ClippingOffIsZero",
          .settings = {{"audiofilter.volume.gain", "-3.5"}, {"audiofilter.volume.clipping", "false"}},
