@@ -169,14 +169,15 @@ TEST(ChildProcess, HungChildTimesOutAndIsKilled) {
 TEST(ChildProcess, ToolDiesWithTheProgramNotWithItsThread) {
     for (const char* end : {"killed", "quits"}) {
         SCOPED_TRACE(end);
+        const bool killed = end[0] == 'k';
         CChildProcess program(PipeStdout);
-        ASSERT_TRUE(program.Run(HelperCommand(std::string("tool ") + (end[0] == 'k' ? "hang" : "sleep 300 quit")).c_str()));
+        ASSERT_TRUE(program.Run(HelperCommand(std::string("tool ") + (killed ? "hang" : "sleep 300 quit")).c_str()));
         char line[32] = {};
         ASSERT_GT(program.ReadWithin(line, sizeof line - 1, 10000), 0);
         const pid_t tool = static_cast<pid_t>(std::atol(line));
         ASSERT_GT(tool, 0);
         EXPECT_FALSE(ProcessGone(tool)) << "the thread that started it has ended; the tool runs on";
-        if (end[0] == 'k') program.Kill();
+        if (killed) program.Kill();
         EXPECT_EQ(1, program.Wait(10000));
         bool gone = false;
         for (int i = 0; i < 100 && !(gone = ProcessGone(tool)); ++i)
