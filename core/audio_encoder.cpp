@@ -3,6 +3,7 @@
 #include "core/codec_defs.h"
 #include "core/engine_host.h"
 #include "core/host_event.h"
+#include "core/job_thread_support.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/task_control.h"
@@ -12,6 +13,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -20,11 +22,8 @@ constexpr int kStartCheckMs = 250;
 constexpr int kPollMs = 500;
 constexpr int kConsoleBufferBytes = 4096;
 
-bool TaskIsStopping(const Task* task) {
-    if (!task) return false;
-    const TaskState state = GetTaskState(task);
-    return state == TaskState::Stopping || state == TaskState::Skipping;
-}
+// Stopped, skipped or failed already: the tool's file is not wanted any more.
+bool TaskIsStopping(const Task* task) { return task && !TaskRunning(task); }
 
 }  // namespace
 
@@ -139,9 +138,12 @@ bool CAudioEncoder::WriteHeader(const void* header) {
 
 int CAudioEncoder::WriteAudio(const void* data, int length) {
     if (length <= 0) return 0;
-    if (!process) return -1;
-    // CChildProcess::Write already repeats partial writes until every byte is out.
-    return process->Write(data, length) == length ? length : -1;
+    if (!process || process->GetStdinFd() < 0) return -1;
+    const int stallMs = GetPrefInt("overall.audio.timeout");
+    const ssize_t n = WriteFdWithin(process->GetStdinFd(), data, static_cast<size_t>(length), stallMs,
+                                    [this] { return PipeWaitForTask(openTask_); });
+    if (n < 0 && errno == ETIMEDOUT) log.Log("The encoder took nothing for " + FormatInt(stallMs) + " ms");
+    return n < 0 ? -1 : length;
 }
 
 bool CAudioEncoder::UpdateProgress(AudioProgress* progress) {
@@ -163,8 +165,8 @@ void CAudioEncoder::Finish(int) {
     if (!process) return;
     messageLog.LogMessage("WAIT_PROCESS");
     process->CloseStdin();
-    // Waits for the tool to write its whole file; only a stopped task or a
-    // tool that hangs past the generous bound is cut short.
+    // Waits for the tool to write its whole file; only a task that stopped or
+    // failed or a tool that hangs past the generous bound is cut short.
     int waited = 0;
     int state = process->Wait(0);
     while (state == 0 && waited < kAudioToolFinishMs && !TaskIsStopping(openTask_)) {

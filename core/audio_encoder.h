@@ -28,7 +28,9 @@ public:
     // fails there gives the task of the last Open its audio encoder error.
     void Finish(int index) override;
     int WriteVideo(const void* data, int length) override;
-    // All bytes to the tool's standard input: length, or -1 when a write fails.
+    // All bytes to the tool's standard input: length, or -1 when the tool did
+    // not take them: it has gone, it took nothing for "overall.audio.timeout"
+    // (a pause not counted) or the task of the last Open was stopped meanwhile.
     int WriteAudio(const void* data, int length) override;
     bool IsAudioEncoder() override { return true; }
     const char* GetName() override { return name.c_str(); }

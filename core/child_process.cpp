@@ -22,6 +22,8 @@ constexpr int kKillReapMs = 2000;
 constexpr size_t kPendingLimit = 1 << 20;
 // Wait gives the lock back to a reader this often.
 constexpr int kDrainSliceMs = 50;
+// How much of the standard-error text is kept: enough for a tool's final report.
+constexpr size_t kStderrTailLimit = 4096;
 
 // Poll time left until a deadline (-1 = none).
 int TimeLeft(int64_t deadline) {
@@ -138,7 +140,27 @@ int CChildProcess::ReadWithin(void* buffer, int count, int timeoutMs) {
 
 void CChildProcess::DrainStderr() {
     char scratch[16384];
-    if (ReadFd(stderr_, scratch, sizeof scratch) <= 0) stderrEnded_ = true;
+    const ssize_t got = ReadFd(stderr_, scratch, sizeof scratch);
+    if (got <= 0) {
+        stderrEnded_ = true;
+        return;
+    }
+    stderrTail_.append(scratch, static_cast<size_t>(got));
+    if (stderrTail_.size() > kStderrTailLimit) stderrTail_.erase(0, stderrTail_.size() - kStderrTailLimit);
+}
+
+void CChildProcess::DrainConsole() {
+    std::unique_lock<std::mutex> lock(readMutex_, std::try_to_lock);
+    while (lock.owns_lock() && stderr_ >= 0 && !stderrEnded_) {
+        pollfd p{stderr_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+        DrainStderr();
+    }
+}
+
+std::string CChildProcess::GetStderrTail() {
+    std::lock_guard<std::mutex> lock(readMutex_);
+    return stderrTail_;
 }
 
 void CChildProcess::KeepConsoleText(const char* text, size_t length) {
@@ -254,6 +276,7 @@ int CChildProcess::WaitForOutput(int milliseconds, std::vector<int> outputs) {
 
 bool CChildProcess::Kill() {
     if (!process_.Running() || !process_.Signal(SIGKILL)) return false;
+    killed_ = true;
     process_.Wait(kKillReapMs);
     return true;
 }
@@ -295,7 +318,9 @@ void CChildProcess::EndChild() {
     CloseStderr();
     process_.Release();
     stderrEnded_ = false;
+    killed_ = false;
     pending_.clear();
+    stderrTail_.clear();
 }
 
 void CChildProcess::Close() {

@@ -9,6 +9,7 @@
 
 #include "platform/subprocess.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,8 @@ public:
     int WaitForOutput(int milliseconds, std::vector<int> outputs);
     // Ends the child (SIGKILL): true when it was still running. Its exit code then reads 128 + 9.
     bool Kill();
+    // Whether Kill ended this child: its exit code then tells nothing of the tool's own outcome.
+    bool WasKilled() const { return killed_; }
     // True while the child runs (code untouched); false once it has ended
     // (code = its exit code, or 128 + the signal that ended it) or without a child (code = -1).
     bool GetExitCode(int* code);
@@ -95,6 +98,13 @@ public:
     bool SetPriority(uint32_t priorityClass);
     // The processors of the mask for every thread of the child; false for 0 without any call.
     bool SetAffinity(uint32_t mask);
+
+    // Takes what the child has written to its standard-error pipe so far,
+    // without waiting; nothing while a reader holds the pipes.
+    void DrainConsole();
+    // The last few kilobytes the child wrote to its standard-error pipe
+    // (drained by the reads, the waits and DrainConsole).
+    std::string GetStderrTail();
 
     void CloseStdin();
     void CloseStdout();
@@ -125,9 +135,11 @@ private:
     int stdout_ = -1;
     int stderr_ = -1;
     bool stderrEnded_ = false;
+    std::atomic<bool> killed_{false};  // set by the thread that kills, read by the one that waits
     Subprocess process_;
     std::mutex readMutex_;  // taken by the reads; Wait drains only when it gets it
     std::string pending_;   // console text Wait took from the standard-output pipe
+    std::string stderrTail_;
 };
 
 // Runs a command with no pipes and waits for it, at most timeoutMs. True

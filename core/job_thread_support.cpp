@@ -38,6 +38,13 @@ void FailRunningTask(Task* task, TaskError code) {
     if (task && TaskRunning(task)) SetTaskError(code, task);
 }
 
+PipeWait PipeWaitForTask(const Task* task) {
+    if (!task) return PipeWait::Wait;
+    const TaskState state = LoadTaskState(task);
+    if (state >= TaskState::Stopping) return PipeWait::GiveUp;
+    return state == TaskState::Paused ? PipeWait::Hold : PipeWait::Wait;
+}
+
 bool WaitWhileRunning(const Task* task, int timeoutMs, const std::function<bool(int)>& waitSlice,
                       const std::function<bool()>& peerDone) {
     const int64_t deadline = GetTime() + std::max(timeoutMs, 0);

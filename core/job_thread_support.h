@@ -7,6 +7,7 @@
 
 #include "core/task.h"
 #include "core/wav_header.h"
+#include "platform/pipe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,10 @@ TaskState LoadTaskState(const Task* task);
 bool TaskRunning(const Task* task);  // below Stopping
 // Stores the code when the task is still running; a task being stopped keeps its state.
 void FailRunningTask(Task* task, TaskError code);
+// How a write to an encoder of the task waits on a full pipe: not at all once
+// the task has left the running states, without counting while it is Paused.
+// Wait without a task.
+PipeWait PipeWaitForTask(const Task* task);
 
 // A float the owning thread writes and the others read.
 inline float LoadShared(const float& value) { return std::atomic_ref<const float>(value).load(); }

@@ -6,8 +6,8 @@
 // itself: at the end of its stream, when the task leaves the running states,
 // on a ring that stays blocked, or when an encoder stops taking data (which
 // gives the task its encoder error). None of them can be killed, so every
-// wait here is bounded; a read or write blocked on a child is broken by
-// killing that child.
+// wait here is bounded: a write to a child waits at most the task's
+// time-out, and a read blocked on a child is broken by killing that child.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "core/video_encoder.h"
 
 #include "core/engine_host.h"
+#include "core/frame_ring.h"
 #include "core/host_event.h"
+#include "core/job_thread_support.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
-
-#include <unistd.h>
 
 #include <atomic>
 #include <bit>
@@ -21,33 +21,19 @@
 
 namespace {
 
-// A write that moves nothing is tried again this often, 10 ms apart, before it counts as failed.
-constexpr int kZeroWriteRetries = 100;
 constexpr int kStartCheckMs = 250;
 constexpr int kHeartbeatMs = 500;
 constexpr int kConsoleChunk = 512;
 // Finish waits for the child in slices of this length, so a stop is seen at once.
 constexpr int kFlushSliceMs = 100;
 
-// Writes until all bytes are written or a write fails; a write of nothing is
-// retried zeroRetries times. The bytes written.
-int WriteAll(int fd, const void* data, int length, int zeroRetries) {
-    const char* p = static_cast<const char*>(data);
-    int done = 0;
-    int zeros = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, p + done, static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        if (n == 0) {
-            if (++zeros > zeroRetries) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        zeros = 0;
-        done += static_cast<int>(n);
-    }
-    return done;
+// The last non-empty line of a text.
+std::string LastLine(const std::string& text) {
+    size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos) return std::string();
+    size_t start = text.find_last_of("\r\n", end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, end + 1 - start);
 }
 
 }  // namespace
@@ -56,6 +42,7 @@ CVideoEncoder::~CVideoEncoder() { Close(); }
 
 bool CVideoEncoder::Open(TranscodeJob* job) {
     job_ = job;
+    framesSent = 0;
     CreateProcessObject(0);
     uint32_t processFlags = 0;
     readsConsole = !(flags & (VideoEncNoConsole | VideoEncStreamedOutput));
@@ -70,6 +57,7 @@ bool CVideoEncoder::Open(TranscodeJob* job) {
     }
     if (flags & VideoEncStreamedOutput) processFlags |= PipeStdout;
     if (flags & VideoEncVideoOnStdin) processFlags |= PipeStdin;
+    if (reportsFrames && !(processFlags & (PipeStderr | StderrToStdout))) processFlags |= PipeStderr;
     process->SetFlags(processFlags);
 
     bool ok = true;
@@ -85,6 +73,7 @@ bool CVideoEncoder::Run(const char* command) { return Launch(command) && StartHe
 
 bool CVideoEncoder::Launch(const char* command) {
     launchedAt_ = 0;
+    flushed_ = false;
     if (!process) return false;
     if (!command || !*command) return true;
     SendHostEvent(HostEvent::CommandLine, HostArg(command));
@@ -110,15 +99,30 @@ bool CVideoEncoder::StartHeld() {
     return process->Wait(left > 0 ? static_cast<int>(left) : 0) != 1;
 }
 
+int CVideoEncoder::WriteInput(int fd, const void* data, int length, const char* timeoutKey, bool video) {
+    const Task* task = job_ ? job_->task : nullptr;
+    FrameRing* frames = video && job_ ? job_->frameRing.get() : nullptr;
+    const auto between = [this, task, frames] {
+        // A child blocked on a full error pipe would never read its input.
+        if (process) process->DrainConsole();
+        // Waiting here within the bound is no stall of the encode thread.
+        if (frames) frames->heartbeat = static_cast<uint64_t>(GetTime());
+        return PipeWaitForTask(task);
+    };
+    const int stallMs = GetPrefInt(timeoutKey);
+    const ssize_t n = WriteFdWithin(fd, data, static_cast<size_t>(length), stallMs, between);
+    if (n < 0 && errno == ETIMEDOUT) log.Log("The encoder took nothing for " + FormatInt(stallMs) + " ms");
+    return n < 0 ? -1 : length;
+}
+
 int CVideoEncoder::WriteVideo(const void* data, int length) {
     if (videoIn < 0 || length <= 0) return videoIn < 0 ? -1 : 0;
-    int done = WriteAll(videoIn, data, length, 0);
-    return done > 0 ? done : -1;
+    return WriteInput(videoIn, data, length, "overall.video.timeout", true);
 }
 
 int CVideoEncoder::WriteAudio(const void* data, int length) {
     if (audioIn < 0 || length <= 0) return 0;
-    return WriteAll(audioIn, data, length, kZeroWriteRetries);
+    return WriteInput(audioIn, data, length, "overall.audio.timeout", false);
 }
 
 bool CVideoEncoder::StopRequested() const {
@@ -127,12 +131,43 @@ bool CVideoEncoder::StopRequested() const {
     return state >= TaskState::Stopping;
 }
 
+void CVideoEncoder::FailTask(const std::string& why) {
+    log.Log(why);
+    if (job_) FailRunningTask(job_->task, TaskError::VideoEncoder);
+}
+
+void CVideoEncoder::CheckEndedChild() {
+    // A child killed here or by the job run was ended on purpose; whoever did it decided the outcome.
+    if (process->WasKilled()) return;
+    process->DrainConsole();
+    const std::string report = LastLine(process->GetStderrTail());
+    int code = -1;
+    process->GetExitCode(&code);
+    if (code != 0 && code != -1) {
+        FailTask("The video encoder ended with code " + FormatInt(code) + (report.empty() ? "" : ": " + report));
+        return;
+    }
+    const int64_t encoded = EncodedFrames();
+    if (encoded >= 0 && encoded < framesSent)
+        FailTask("The video encoder encoded " + FormatInt(encoded) + " of the " + FormatInt(framesSent) +
+                 " frames it was sent");
+}
+
 void CVideoEncoder::WaitForFlush() {
     // Only the input is closed: the child may still print its summary, and a
     // console pipe closed under it would end it with SIGPIPE before its file is complete.
     process->CloseStdin();
-    for (int waited = 0; waited < flushLimitMs && !StopRequested(); waited += kFlushSliceMs)
-        if (process->Wait(kFlushSliceMs) != 0) break;
+    int ended = process->Wait(0);
+    for (int waited = 0; ended == 0 && waited < flushLimitMs && !StopRequested(); waited += kFlushSliceMs)
+        ended = process->Wait(kFlushSliceMs);
+    flushed_ = true;
+    if (ended == 0 && !StopRequested()) {
+        // One that ignores the end of its input (and any signal) ends here; a stopped task's is left to Close.
+        FailTask("The video encoder did not finish within " + FormatInt(flushLimitMs) + " ms");
+        process->Kill();
+    } else if (ended == 1) {
+        CheckEndedChild();
+    }
     if (process->Wait(0) == 1) {
         process->CloseStdout();
         process->CloseStderr();
@@ -150,7 +185,7 @@ void CVideoEncoder::Finish(int index) {
         ::CloseFd(childAudioIn);
         ::CloseFd(audioIn);
     }
-    if (process && process->GetProcessId() > 0 && videoIn < 0 && audioIn < 0) WaitForFlush();
+    if (process && process->GetProcessId() > 0 && videoIn < 0 && audioIn < 0 && !flushed_) WaitForFlush();
     if (chained) chained->Finish(index);
 }
 

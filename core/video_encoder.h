@@ -91,11 +91,18 @@ public:
     ~CVideoEncoder() override;
 
     // Ends the video (0) or audio (1) input. Once both are ended the child is
-    // given time to flush what it still holds and to finish its file.
+    // given flushLimitMs to flush what it still holds and to finish its file,
+    // and is killed if it has not ended by then (a stop ends the wait, and
+    // leaves the child to Close). A child that
+    // ran out of time, exited with a code other than 0, died by a signal not
+    // sent here or encoded fewer frames than it was sent fails the task with
+    // the video encoder error.
     void Finish(int index) override;
-    // Writes everything: the bytes written, -1 when nothing could be written.
+    // Writes everything: length, or -1 when the encoder did not take it: it
+    // has gone, it took nothing for "overall.video.timeout" (a pause not
+    // counted) or the task was stopped meanwhile.
     int WriteVideo(const void* data, int length) override;
-    // The bytes written; 0 without an audio input.
+    // The same for the audio input, bounded by "overall.audio.timeout"; 0 without an audio input.
     int WriteAudio(const void* data, int length) override;
     const char* GetName() override { return "Video Encoder"; }
     // The priority class (0: the core's), then the affinity "overall.video.encAffinity".
@@ -126,6 +133,9 @@ public:
     virtual bool SetVideoFormat(const VideoFormat* video, const JobAudioFormat* audio);
     virtual void OnStarted() {}
     virtual void ParseOutput(const char* text, int length, VideoProgress* statistics);
+    // The frames the encoder says it encoded, from what it reported once it
+    // ended; -1 when it tells none.
+    virtual int64_t EncodedFrames() { return -1; }
 
     int32_t framing = 0;
     int videoOut = -1;  // our read end of the child's video output; -1 none
@@ -138,6 +148,8 @@ public:
     bool returnsVideo = false;
     bool appliesVideoFilters = true;
     bool appliesAudioFilters = true;
+    bool reportsFrames = false;  // its standard error is piped and kept for EncodedFrames
+    int64_t framesSent = 0;      // frames the encode thread handed over whole since Open
     std::unique_ptr<CVideoEncoder> chained;  // fed with the same frames
     std::string commandTemplate;
     int32_t container = 0;
@@ -158,6 +170,14 @@ protected:
 
 private:
     bool StopRequested() const;
-    int64_t launchedAt_ = 0;  // the clock when Launch started the child; 0 none
+    // Writes to one of the child's inputs with the bound the preference key holds.
+    int WriteInput(int fd, const void* data, int length, const char* timeoutKey, bool video);
     void WaitForFlush();
+    // Fails the task (when it still runs) with the video encoder error, logging why.
+    void FailTask(const std::string& why);
+    // The task's outcome from the ended child: its exit code and the frames it encoded.
+    void CheckEndedChild();
+
+    int64_t launchedAt_ = 0;  // the clock when Launch started the child; 0 none
+    bool flushed_ = false;    // WaitForFlush has seen the child end (or ended it)
 };

@@ -427,16 +427,23 @@ void VideoJobRun::Wait() {
     auto noEncoderLeft = [&] {
         return waitsForConsole ? !videoEncode_.Exists() && !heartbeat_.Exists() : !videoEncode_.Exists();
     };
+    // The stall check counts from the encoder's start, so an encode side
+    // that never stamps is caught as well; a pause starts it afresh.
+    int64_t watchedSince = GetTime();
     while (GetTaskState(task_) < TaskState::Stopping) {
         SleepUntilAWorkerEnds();
-        if (GetTaskState(task_) == TaskState::Paused) continue;
+        if (GetTaskState(task_) == TaskState::Paused) {
+            watchedSince = GetTime();
+            continue;
+        }
         if (!videoDecode_.Exists() && !videoEncode_.Exists() && !audioDecode_.Exists() && !audioEncode_.Exists() &&
             !heartbeat_.Exists())
             break;
         FrameRing* frames = job_.frameRing.get();
-        const uint64_t beat = frames ? frames->heartbeat.load() : 0;
-        const int64_t now = GetTime();
-        if (beat > static_cast<uint64_t>(task_->startTime) && now - static_cast<int64_t>(beat) > kStallLimitMs) {
+        // Once the input has ended the flush has a bound of its own.
+        const bool watched = frames && !frames->encoderDone && (videoEncode_.Exists() || heartbeat_.Exists());
+        const int64_t lastSign = std::max(static_cast<int64_t>(frames ? frames->heartbeat.load() : 0), watchedSince);
+        if (watched && GetTime() - lastSign > kStallLimitMs) {
             // A hung encoder leaves a truncated file: that is a failure, not a finished task.
             job_.log.Write("Encoder stalled for more than 10 seconds.");
             if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);

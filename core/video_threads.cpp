@@ -429,6 +429,9 @@ public:
 private:
     // Writes the bytes to every encoder of the chain; false when one fails.
     bool WriteToChain(const void* data, int length, int* lastWritten);
+    void CountFrameSent();
+    // One slice of a wait for the decoder: the encode side is alive, not stuck in an encoder.
+    bool WaitFrameSlice(int ms);
     void Finish();
 
     TranscodeJob& job_;
@@ -450,6 +453,15 @@ bool VideoEncoder::WriteToChain(const void* data, int length, int* lastWritten) 
     return true;
 }
 
+void VideoEncoder::CountFrameSent() {
+    for (CVideoEncoder* encoder = job_.videoEncoder; encoder; encoder = encoder->chained.get()) ++encoder->framesSent;
+}
+
+bool VideoEncoder::WaitFrameSlice(int ms) {
+    ring_.heartbeat = static_cast<uint64_t>(GetTime());
+    return ring_.WaitFrameReady(ms);
+}
+
 void VideoEncoder::Finish() {
     ring_.encoderDone = true;
     std::lock_guard<std::recursive_mutex> lock(job_.mutex);
@@ -459,8 +471,7 @@ void VideoEncoder::Finish() {
 int VideoEncoder::Run() {
     const double fps = FrameRateOf(job_.videoSource ? job_.videoSource->format : job_.format);
     const auto decoderEnded = [this] { return ring_.endOfStream.load(); };
-    if (!WaitWhileRunning(task_, kFirstFrameWaitMs, [this](int ms) { return ring_.WaitFrameReady(ms); },
-                          decoderEnded)) {
+    if (!WaitWhileRunning(task_, kFirstFrameWaitMs, [this](int ms) { return WaitFrameSlice(ms); }, decoderEnded)) {
         // Nothing came from the source: the pass has failed, it must not count as done.
         if (TaskRunning(task_)) log_.Write("No frame arrived from the video source");
         FailRunningTask(task_, TaskError::VideoSource);
@@ -485,7 +496,7 @@ int VideoEncoder::Run() {
     VideoProgress& progress = task_->videoProgress;
     while (TaskRunning(task_)) {
         const bool ready = WaitRingOrAsk(
-            job_, RingSide::VideoEncode, timeout, [this](int ms) { return ring_.WaitFrameReady(ms); }, decoderEnded,
+            job_, RingSide::VideoEncode, timeout, [this](int ms) { return WaitFrameSlice(ms); }, decoderEnded,
             [this] { return ring_.videoWaiting.load(); });
         if (!ready) {
             if (LoadTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoSource, task_);
@@ -504,6 +515,8 @@ int VideoEncoder::Run() {
             break;
         }
         ring_.ReleaseFrame();
+        CountFrameSent();
+        ring_.heartbeat = static_cast<uint64_t>(GetTime());
         std::atomic_ref<int32_t>(progress.frames).fetch_add(1);
         progress.videoData += static_cast<uint32_t>((written + 512) / 1024);
         StoreShared(progress.position, static_cast<float>(progress.frames / fps));

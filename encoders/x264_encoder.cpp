@@ -9,6 +9,8 @@
 #include "platform/command_line.h"
 #include "sources/player_options.h"
 
+#include <string_view>
+
 namespace {
 
 const PrefOption kTableA[] = {
@@ -213,7 +215,23 @@ std::string FrameRate(const VideoFormat& format) {
 
 CX264::CX264() {
     flags = VideoEncVideoOnStdin | VideoEncVideoOnly | VideoEncNoConsole;
+    reportsFrames = true;
     extension = "264";
+}
+
+int64_t CX264::EncodedFrames() {
+    if (!process) return -1;
+    const std::string tail = process->GetStderrTail();
+    constexpr std::string_view kLead = "encoded ";
+    // The last such line counts; an earlier "encoded" in another message is passed over.
+    for (size_t at = tail.rfind(kLead); at != std::string::npos;
+         at = at > 0 ? tail.rfind(kLead, at - 1) : std::string::npos) {
+        const char* number = tail.c_str() + at + kLead.size();
+        const char* end = number;
+        while (*end >= '0' && *end <= '9') ++end;
+        if (end != number && std::string_view(end).starts_with(" frames")) return ParseLeadingInt64(number);
+    }
+    return -1;
 }
 
 std::string CX264::GetVersionInfo(Task*) {

@@ -10,4 +10,6 @@ public:
     const char* GetFormats() override { return "H.264"; }
     std::string GetVersionInfo(Task* task) override;
     bool Prepare(TranscodeJob* job) override;
+    // From x264's final statistics line, "encoded N frames, ...".
+    int64_t EncodedFrames() override;
 };

@@ -14,6 +14,7 @@ void OpenFolderWithDesktop(const char* folder) {
         SubprocessSpec spec;
         spec.argv = {"xdg-open", path};
         spec.stdio[0] = kNullStream;
+        spec.diesWithParent = false;  // the file manager it may become stays open after us
         Subprocess opener;
         if (opener.Start(spec) == 0) opener.Wait(kOpenerWaitMs);
     }).detach();

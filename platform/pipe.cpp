@@ -1,14 +1,31 @@
 #include "platform/pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
 namespace {
+
+// The longest a bounded write waits for room before it asks again.
+constexpr int kWriteSliceMs = 100;
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Waits up to ms for room in the pipe: false on a poll failure.
+bool WaitWritable(int fd, int ms) {
+    pollfd p{fd, POLLOUT, 0};
+    return poll(&p, 1, ms) >= 0 || errno == EINTR;
+}
 
 int ReadPipeMaxSize() {
     int size = 0;
@@ -79,9 +96,45 @@ ssize_t WriteFd(int fd, const void* data, size_t count) {
     while (left) {
         ssize_t n = write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!WaitWritable(fd, -1)) return -1;
+            continue;
+        }
         if (n <= 0) return -1;
         p += n;
         left -= static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t WriteFdWithin(int fd, const void* data, size_t count, int stallMs, const std::function<PipeWait()>& between) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) return -1;
+    const char* p = static_cast<const char*>(data);
+    size_t left = count;
+    int64_t stalled = 0;  // ms waited since the reader last took bytes
+    while (left) {
+        ssize_t n = write(fd, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<size_t>(n);
+            stalled = 0;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno != EAGAIN) return -1;
+        const PipeWait verdict = between ? between() : PipeWait::Wait;
+        if (verdict == PipeWait::GiveUp) {
+            errno = ECANCELED;
+            return -1;
+        }
+        if (verdict == PipeWait::Wait && stalled >= stallMs) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        const int64_t before = NowMs();
+        if (!WaitWritable(fd, kWriteSliceMs)) return -1;
+        if (verdict == PipeWait::Wait) stalled += NowMs() - before;
     }
     return static_cast<ssize_t>(count);
 }

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -84,6 +87,8 @@ struct ChildPlan {
     size_t inheritedCount;
     int errorFd;
     int highestFd;  // for systems without close_range
+    bool diesWithParent;
+    pid_t parent;
 };
 
 [[noreturn]] void Fail(int errorFd) {
@@ -99,6 +104,11 @@ struct ChildPlan {
     struct sigaction deflt{};
     deflt.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &deflt, nullptr);  // the parent ignores it; tools expect the default
+    if (plan.diesWithParent) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) Fail(plan.errorFd);
+        // A parent that ended before the prctl can send no signal any more.
+        if (getppid() != plan.parent) _exit(127);
+    }
 
     if (plan.folder && chdir(plan.folder) != 0) Fail(plan.errorFd);
     for (int k = 0; k < 3; ++k) {
@@ -123,6 +133,67 @@ int HighestFd() {
     return static_cast<int>(limit.rlim_cur) - 1;
 }
 
+// Forks on one thread that lives as long as the program. The kernel sends
+// the parent-death signal when the *thread* that forked a child ends, and
+// the queue workers, job threads and request threads that start tools come
+// and go, and nothing keeps a tool from being needed after the thread that
+// started it. Forking here ties every child's life to the program's: the
+// signal comes when the process ends, and only then. (A process group per
+// task was the other way; it would put tools that read the terminal into
+// the background, where the terminal stops them.)
+class ForkThread {
+public:
+    static ForkThread& Instance() {
+        // Never destroyed: it serves until the program ends.
+        static ForkThread* thread = new ForkThread;
+        return *thread;
+    }
+
+    // The child's id, or -1 with errno.
+    pid_t Fork(const ChildPlan& plan) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        turn_.wait(lock, [this] { return request_ == nullptr; });
+        request_ = &plan;
+        done_ = false;
+        turn_.notify_all();
+        turn_.wait(lock, [this] { return done_; });
+        const pid_t pid = pid_;
+        const int error = error_;
+        request_ = nullptr;
+        turn_.notify_all();
+        errno = error;
+        return pid;
+    }
+
+private:
+    ForkThread() { std::thread([this] { Serve(); }).detach(); }
+
+    void Serve() {
+        // Signals meant for the program's own handlers or sigwait never land here.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        // Children start at the program's own priority, not at that of the thread that made this one.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())));
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            turn_.wait(lock, [this] { return request_ != nullptr && !done_; });
+            pid_ = fork();
+            if (pid_ == 0) RunChild(*request_);
+            error_ = pid_ < 0 ? errno : 0;
+            done_ = true;
+            turn_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    const ChildPlan* request_ = nullptr;
+    bool done_ = false;
+    pid_t pid_ = -1;
+    int error_ = 0;
+};
+
 }  // namespace
 
 void SetToolConsole(int fd) { g_toolConsole = fd; }
@@ -144,7 +215,8 @@ int Subprocess::Start(const SubprocessSpec& spec) {
     // stream, so every source gets a number of its own above them.
     int temporary[3] = {-1, -1, -1};
     ChildPlan plan{program.c_str(), argv.data(), spec.environment ? spec.environment : environ,
-                   spec.workingFolder, {-1, -1, -1}, spec.inherited.data(), spec.inherited.size(), -1, HighestFd()};
+                   spec.workingFolder, {-1, -1, -1}, spec.inherited.data(), spec.inherited.size(), -1, HighestFd(),
+                   spec.diesWithParent, getpid()};
     int error = 0;
     for (int k = 0; k < 3 && !error; ++k) {
         int source = spec.stdio[k];
@@ -164,8 +236,7 @@ int Subprocess::Start(const SubprocessSpec& spec) {
     if (!error) {
         plan.errorFd = report.write;
         std::lock_guard<std::mutex> lock(ProcessStartLock());
-        pid = fork();
-        if (pid == 0) RunChild(plan);
+        pid = ForkThread::Instance().Fork(plan);
         if (pid < 0) error = errno;
     }
     CloseFd(report.write);

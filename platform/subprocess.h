@@ -2,7 +2,8 @@
 // declared: its three standard streams and the descriptors it inherits under
 // their own numbers. Nothing else of the parent reaches the child, whatever
 // close-on-exec state other code leaves on its descriptors. Never through a
-// shell.
+// shell. Every child is killed (SIGKILL) when the program ends, however it
+// ends, unless its start says otherwise.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +23,8 @@ struct SubprocessSpec {
     char* const* environment = nullptr;   // null: the parent's environment
     int stdio[3] = {kParentStream, kParentStream, kParentStream};
     std::vector<int> inherited;           // each 3 or above
+    // False for a program meant to run on after us (a desktop opener).
+    bool diesWithParent = true;
 };
 
 // Where a child's standard output and error go when its spec leaves them the

@@ -7,6 +7,10 @@
 //   sleep MS        spin MS  (busy)                hang  (until killed)
 //   threads N       N more threads that sleep      raise SIG  the signal to itself
 //   exit N          ends with code N               args ...  every further argument, NUL-ended, to stdout
+//   tool            starts a copy of itself that hangs, from a thread that then ends; its pid to stdout
+//   quit            ends at once, without the clean-up of an ordinary exit
+#include "platform/subprocess.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -80,6 +84,16 @@ int main(int argc, char** argv) {
                 std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
         } else if (step == "raise") raise(std::stoi(next()));
         else if (step == "exit") return std::stoi(next());
+        else if (step == "tool") {
+            // Never destroyed: its destructor would end the tool, and only the death of this program is to.
+            auto* tool = new Subprocess;
+            std::thread([tool] {
+                SubprocessSpec spec;
+                spec.argv = {"/proc/self/exe", "hang"};
+                if (tool->Start(spec) != 0) std::exit(92);
+            }).join();
+            WriteAll(1, std::to_string(tool->pid()) + "\n");
+        } else if (step == "quit") _exit(0);
         else if (step == "args") {
             std::string all;
             while (i + 1 < argc) all += std::string(argv[++i]) + '\0';

@@ -2,12 +2,14 @@
 
 #include "platform/command_line.h"
 #include "tests/core/child_helper_command.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -158,6 +161,30 @@ TEST(ChildProcess, HungChildTimesOutAndIsKilled) {
     EXPECT_EQ(-1, none.Wait(10));
     EXPECT_FALSE(none.GetExitCode(&exitCode));
     EXPECT_EQ(-1, exitCode) << "no child is no success either";
+}
+
+// A tool lives as long as the program that started it, however that program
+// ends, and no longer: not cut short when the thread that started it ends,
+// and not left running when the program is killed or quits without clean-up.
+TEST(ChildProcess, ToolDiesWithTheProgramNotWithItsThread) {
+    for (const char* end : {"killed", "quits"}) {
+        SCOPED_TRACE(end);
+        const bool killed = end[0] == 'k';
+        CChildProcess program(PipeStdout);
+        ASSERT_TRUE(program.Run(HelperCommand(std::string("tool ") + (killed ? "hang" : "sleep 300 quit")).c_str()));
+        char line[32] = {};
+        ASSERT_GT(program.ReadWithin(line, sizeof line - 1, 10000), 0);
+        const pid_t tool = static_cast<pid_t>(std::atol(line));
+        ASSERT_GT(tool, 0);
+        EXPECT_FALSE(ProcessGone(tool)) << "the thread that started it has ended; the tool runs on";
+        if (killed) program.Kill();
+        EXPECT_EQ(1, program.Wait(10000));
+        bool gone = false;
+        for (int i = 0; i < 100 && !(gone = ProcessGone(tool)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(gone) << "tool " << tool << " outlived the program";
+        if (!gone) kill(tool, SIGKILL);
+    }
 }
 
 // A start check on a data pipe: bytes waiting there end the wait at once and

@@ -291,22 +291,21 @@ TEST_F(JobThreadsTools, EveryFrameAndSampleReachesX264AndLame) {
     EXPECT_EQ(TaskState::Encoding, task->state);
     EXPECT_EQ(TaskError::None, task->error);
     EXPECT_EQ(50, task->videoProgress.frames);
+    EXPECT_EQ(50, job->videoEncoder->framesSent);
+    EXPECT_EQ(50, job->videoEncoder->EncodedFrames()) << "from x264's final statistics line";
     EXPECT_EQ(2 * kRate * 4, task->audioProgress.bytes);
     EXPECT_FLOAT_EQ(2.0f, task->videoProgress.position);
     EXPECT_FLOAT_EQ(2.0f, task->audioProgress.position);
-    // The heartbeat is stamped after each 500 ms console pump the encoder
-    // survives; this short clip may be encoded within the first one.
-    const uint64_t beat = job->frameRing->heartbeat.load();
-    if (beat != 0) {
-        EXPECT_GE(beat, static_cast<uint64_t>(threadsStarted));
-    }
+    // The encode thread stamps the heartbeat while it waits and after each frame.
+    EXPECT_GE(job->frameRing->heartbeat.load(), static_cast<uint64_t>(threadsStarted));
     EXPECT_EQ(50, ProbeFrameCount(video));
     EXPECT_EQ(2 * kRate, ProbeSampleCount(audio));
 }
 
 // The encoders here are small shell scripts standing in for a real tool that
-// dies: one that exits after some input, and one that stops reading and is
-// killed, as the job run kills an encoder it finds stalled.
+// dies: one that exits after some input, one that stops reading and is
+// killed, as the job run kills an encoder it finds stalled, one that fails
+// after taking everything and one that never ends once its input has.
 TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInError) {
     enum Kill { Never, BeforeTheThreads, OneSecondIn };
     struct Case {
@@ -324,6 +323,11 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         {"audio script fails after 100 kB", false, "/bin/sh -c \"head -c 100000 > /dev/null; exit 3\"", Never,
          false, TaskError::AudioEncoder, 0},
         {"video tool stalls and is killed", true, "sleep 60", OneSecondIn, false, TaskError::VideoEncoder, 0},
+        {"video tool takes every frame and exits 1", true, "/bin/sh -c \"cat > /dev/null; exit 1\"", Never, false,
+         TaskError::VideoEncoder, 0},
+        // Killed at the flush bound, whatever it does with signals.
+        {"video tool takes every frame and never ends, deaf to SIGTERM", true,
+         "/bin/sh -c \"trap '' TERM; cat > /dev/null; exec sleep 300\"", Never, false, TaskError::VideoEncoder, 0},
         {"YUV4MPEG2 tool gone before the header", true, "sleep 60", BeforeTheThreads, true, TaskError::VideoEncoder,
          -1},
     };
@@ -336,6 +340,7 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         ASSERT_TRUE(StartVideoCommand(c.videoScript ? c.command : "/bin/sh -c \"cat > /dev/null\""));
         ASSERT_TRUE(StartAudioCommand(c.videoScript ? "/bin/sh -c \"cat > /dev/null\"" : c.command));
         if (c.y4m) job->videoEncoder->framing = kFramingY4m;
+        job->videoEncoder->flushLimitMs = 2000;
         if (c.kill == BeforeTheThreads) {
             job->videoEncoder->process->Kill();
             job->videoEncoder->process->Wait(5000);
@@ -357,6 +362,8 @@ TEST_F(JobThreadsTools, ScriptEncoderThatExitsOrIsKilledMidStreamEndsTheTaskInEr
         EXPECT_EQ(c.videoEncodeResult, r.videoEncode);
         EXPECT_EQ(0, r.videoDecode);
         EXPECT_EQ(0, r.audioDecode);
+        int code = 0;
+        EXPECT_FALSE(job->videoEncoder->process->GetExitCode(&code)) << "the tool has ended with its task's threads";
         EndJob();
     }
 }
@@ -442,6 +449,7 @@ TEST_F(JobThreadsTools, VideoFramesRunFromTheSkipToTheEncodeCount) {
         const std::string output = dir.file(c.y4m ? "frames.y4m" : "frames.yuv");
         ASSERT_TRUE(StartVideoCommand("/bin/sh -c \"cat > '" + output + "'\""));
         if (c.y4m) job->videoEncoder->framing = kFramingY4m;
+        job->videoEncoder->flushLimitMs = 2000;
         AllocateRings(true, 0);
         const Results r = RunThreads();
         EXPECT_EQ(0, r.videoDecode);

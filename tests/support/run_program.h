@@ -2,6 +2,8 @@
 // captured, standard error discarded unless asked for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@ struct ProgramResult {
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, bool captureStderr = false);
+// True when the process is gone, or has ended and waits to be reaped by whoever adopted it.
+bool ProcessGone(pid_t pid);
+
 // True when the program is on PATH.
 bool ToolAvailable(const std::string& name);
 
