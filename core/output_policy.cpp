@@ -15,6 +15,7 @@
 #include "core/transcode_job.h"
 #include "core/variables.h"
 #include "kzcommon/file_utils.h"
+#include "kzcommon/value_utils.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr size_t kQuestionLength = 256;
 constexpr int kOverwriteRetryMs = 1000;
+// Backups of one output ("_old" to "_old999"); past that the task is not written.
+constexpr int kMaxBackups = 999;
 constexpr const char* kTempProbeName = "kzstream.tmp";
 constexpr const char* kLastTempFolder = "/tmp/";
 
@@ -37,9 +40,11 @@ int AskOverwrite(const std::string& file, bool lastTask) {
     return policy;
 }
 
-// The name with the postfix before its last '.' (after it when it has none).
-std::string RenamedAside(const std::string& file) {
-    const std::string postfix = GetPrefString("overall.task.renPostfix");
+// The name with the postfix before its last '.' (after it when it has none);
+// a number after the postfix from the second backup on ("_old2").
+std::string RenamedAside(const std::string& file, int number) {
+    std::string postfix = GetPrefString("overall.task.renPostfix");
+    if (number > 1) postfix += FormatInt(number);
     size_t dot = file.rfind('.');
     size_t slash = file.rfind(PathSeparator(file));
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + postfix;
@@ -111,8 +116,14 @@ int HandleExistingOutput(const std::string& file, bool lastTask) {
     }
     if (policy == OutputMovedAside) {
         // The old file is kept: only a move that really took it away, and
-        // replaced no earlier backup, lets the new output be written.
-        if (MoveFileNoReplace(file, RenamedAside(file)) != 0 || FileExist(file.c_str())) {
+        // replaced no earlier backup, lets the new output be written. Earlier
+        // backups stay too: the next free number takes the old file.
+        int moved = -1;
+        for (int number = 1; number <= kMaxBackups && moved != 0; ++number) {
+            moved = MoveFileNoReplace(file, RenamedAside(file, number));
+            if (moved != 0 && errno != EEXIST) break;
+        }
+        if (moved != 0 || FileExist(file.c_str())) {
             ShowError("ERROR_DELETE", file);
             return OutputNotWritten;
         }

@@ -17,6 +17,7 @@ struct OverwriteCase {
     int result;          // of CheckOutputWritable
     const char* left;    // what movie.mp4 holds afterwards, "" when gone
     const char* backup;  // what movie_old.mp4 holds, "" when absent
+    const char* second;  // what movie_old2.mp4 holds, "" when absent
 };
 
 void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.what; }
@@ -40,18 +41,22 @@ TEST_P(OverwriteTest, ExistingOutputIsHandledWithoutLosingWhatIsKept) {
 
     EXPECT_EQ(c.left, Exists(file) ? ReadFile(file) : "");
     EXPECT_EQ(c.backup, Exists(aside) ? ReadFile(aside) : "");
+    const std::string second = dir.file("movie_old2.mp4");
+    EXPECT_EQ(c.second, Exists(second) ? ReadFile(second) : "");
     EXPECT_EQ(c.result == 0 ? TaskState::Encoding : TaskState::Skipping, task->state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, OverwriteTest,
-    ::testing::Values(OverwriteCase{"overwrite", 1, 0, false, 0, "", ""},
-                      OverwriteCase{"renameAside", 2, 0, false, 0, "", "old"},
-                      OverwriteCase{"renameAsideNeverReplacesAnEarlierBackup", 2, 0, true, -1, "old", "older"},
-                      OverwriteCase{"skip", 3, 0, false, -1, "old", ""},
-                      OverwriteCase{"askedYes", 0, kAnswerYes, false, 0, "", ""},
-                      OverwriteCase{"askedNo", 0, kAnswerNo, false, 0, "", "old"},
-                      OverwriteCase{"askedCancel", 0, kAnswerCancel, false, -1, "old", ""}),
+    ::testing::Values(OverwriteCase{"overwrite", 1, 0, false, 0, "", "", ""},
+                      OverwriteCase{"renameAside", 2, 0, false, 0, "", "old", ""},
+                      OverwriteCase{"renameAsideKeepsAnEarlierBackupAndTakesTheNextNumber", 2, 0, true, 0, "", "older",
+                                    "old"},
+                      OverwriteCase{"skip", 3, 0, false, -1, "old", "", ""},
+                      OverwriteCase{"askedYes", 0, kAnswerYes, false, 0, "", "", ""},
+                      OverwriteCase{"askedNo", 0, kAnswerNo, false, 0, "", "old", ""},
+                      OverwriteCase{"askedNoWithAnEarlierBackup", 0, kAnswerNo, true, 0, "", "older", "old"},
+                      OverwriteCase{"askedCancel", 0, kAnswerCancel, false, -1, "old", "", ""}),
     [](const ::testing::TestParamInfo<OverwriteCase>& info) { return info.param.what; });
 
 TEST_F(OutputFilesTest, OutputThatIsTheSourceByAnotherSpellingIsNeverOverwritten) {
