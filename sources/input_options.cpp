@@ -15,6 +15,7 @@ namespace {
 
 // The file-type format ids the options depend on.
 enum FormatId : int32_t {
+    kFormatMpegProgram = 1,
     kFormatMpegTs = 4,
     kFormatMpeg4Audio = 12,
     kFormatOggVorbis = 13,
@@ -247,7 +248,13 @@ std::string BuildInputOptions(const Task& task, const OutputPicture& output, con
     if (video) text += VideoStreamOptions(*video, output, forMEncoder);
     // After the streams for audio-only inputs too: two of the hints are for audio files.
     // MEncoder's own Matroska demuxer loses the frames a decoder still holds at
-    // the end (as many as the stream's B-frame delay); its lavf one does not.
-    if (!(forMEncoder && video && FormatIdOf(task) == kFormatMatroska)) AppendDemuxerOption(task, text);
+    // the end (as many as the stream's B-frame delay), and its MPEG program
+    // stream demuxer the last frame; its lavf one loses neither.
+    const int32_t format = FormatIdOf(task);
+    if (forMEncoder && video && format == kFormatMpegProgram) {
+        if (!GetPrefInt("overall.demux.enabled")) text += " -demuxer lavf";
+    } else if (!(forMEncoder && video && format == kFormatMatroska)) {
+        AppendDemuxerOption(task, text);
+    }
     return text;
 }

@@ -64,14 +64,15 @@ TEST_F(SourcePicturesTest, OddSizesLoseTheirLastRowOrColumn) {
     for (const Case& c : cases) {
         const std::string source = OddClip(c.name, c.width, c.height, c.codec);
         const double seconds = ProbeClip(source).seconds;
+        const int frames = ProbeFrameCount(source);
         for (const SourceChoice& choice : kSources) {
             SCOPED_TRACE(std::string(c.name) + " through " + choice.name);
             const std::string output = Transcode(source, choice);
             const ClipFacts facts = ProbeClip(output);
             EXPECT_EQ(c.evenWidth, facts.width);
             EXPECT_EQ(c.evenHeight, facts.height);
-            // Within one frame: this MEncoder's own MPEG program stream reader loses the very last one.
-            EXPECT_NEAR(seconds, facts.seconds, 0.05);
+            EXPECT_NEAR(seconds, facts.seconds, 0.01);
+            EXPECT_EQ(frames, ProbeFrameCount(output));
             RemoveFile(output.c_str(), 0);
             for (const auto& entry : choice.settings) ThePrefs().Revert(entry.first);
         }
