@@ -1,5 +1,7 @@
 #include "core/audio_format_index.h"
 
+#include "core/pref_enums.h"
+
 #include <cstring>
 
 namespace {
@@ -10,19 +12,27 @@ struct FormatEncoder {
 };
 
 constexpr FormatEncoder kFormatEncoders[] = {
-    {"MP3", 0},      {"Vorbis", 1}, {"HE-AAC", 2},  {"HE-AAC V2", 2}, {"LC-AAC", 3}, {"WMA 9", 7},
-    {"MusePack", 10}, {"Speex", 11}, {"AMR", 12},   {"WavPack", 15},  {"FLAC", 16},  {"APE", 17},
-    {"PCM", 22},
+    {"MP3", AudioEncoderLame},
+    {"Vorbis", AudioEncoderVorbis},
+    {"HE-AAC", AudioEncoderNeroAac},
+    {"HE-AAC V2", AudioEncoderNeroAac},
+    {"LC-AAC", AudioEncoderFaac},
+    {"WMA 9", AudioEncoderWindowsMedia},
+    {"MusePack", AudioEncoderMusePack},
+    {"Speex", AudioEncoderSpeex},
+    {"AMR", AudioEncoderAmr},
+    {"WavPack", AudioEncoderWavPack},
+    {"FLAC", AudioEncoderFlac},
+    {"APE", AudioEncoderApe},
+    {"PCM", AudioEncoderPcm},
 };
-
-constexpr int32_t kFFmpegEncoder = 13;
 
 }  // namespace
 
 int32_t GetAudioEncoderIndex(const char* formatName) {
-    if (!formatName) return kFFmpegEncoder;
+    if (!formatName) return AudioEncoderFFmpeg;
     for (const FormatEncoder& entry : kFormatEncoders) {
         if (std::strcmp(entry.name, formatName) == 0) return entry.encoder;
     }
-    return kFFmpegEncoder;
+    return AudioEncoderFFmpeg;
 }

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kNullAudioEncoder = 25;
 constexpr int kRetakeLimitMs = 5000;
 constexpr int kTempWavRetryMs = 500;
 
@@ -59,14 +58,15 @@ void AudioJobRun::MakeEncoders() {
         delete job_.audioEncoders[j];
         job_.audioEncoders[j] = nullptr;
         if (j >= outputs) continue;
-        job_.audioEncoders[j] = MakeAudioEncoder(preprocess_ ? kNullAudioEncoder : job_.audioEncoderType).release();
+        job_.audioEncoders[j] = MakeAudioEncoder(preprocess_ ? AudioEncoderNone : job_.audioEncoderType).release();
         if (job_.audioEncoders[j]) job_.audioEncoders[j]->Prepare(nullptr);
     }
 }
 
 bool AudioJobRun::OpenSources() {
     if (ReadsItself()) return OpenJobAudioSources(job_, 0, 1);
-    const int type = preprocess_ && job_.audioSourceType == 0 ? 1 : job_.audioSourceType;
+    const int type =
+        preprocess_ && job_.audioSourceType == AudioSourceDefault ? AudioSourceMplayer : job_.audioSourceType;
     const int streams = std::max(static_cast<int>(task_->audioStreams.size()), 1);
     return OpenJobAudioSources(job_, type, std::min(std::max(job_.audioTracks, 1), streams));
 }

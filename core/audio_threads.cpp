@@ -422,7 +422,7 @@ int AudioEncoder::Run() {
         Finish();
         return -1;
     }
-    ring_.syncActive = job_.separateAudio && job_.audioSourceType != 0;
+    ring_.syncActive = job_.separateAudio && job_.audioSourceType != AudioSourceDefault;
     if (!LaterSplitPart() && !job_.frameRing) std::atomic_ref<int64_t>(task_->startTime).store(GetTime());
     WriteSilence(header);
     const bool mixing = tracks_ == 2 && outputs_ == 1 && header.channels == 2 && header.bitsPerSample == 16;

@@ -163,7 +163,7 @@ bool CEncoder::TestCondition(Task* task, CXML& document) {
         return IsTrue(tagging) == tagged;
     } else if (const char* stdinText = document.getAttribute("stdin")) {
         const TranscodeJob* job = task ? task->job : nullptr;
-        const bool fed = job && (job->videoEnabled || job->audioSourceType != 0);
+        const bool fed = job && (job->videoEnabled || job->audioSourceType != AudioSourceDefault);
         return IsTrue(stdinText) == fed;
     } else if (const char* codec = document.getAttribute("source_acodec")) {
         return task && !task->audioStreams.empty() && task->audioStreams[0].codec.get() &&

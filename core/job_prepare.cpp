@@ -217,7 +217,7 @@ int32_t AutomaticVideoBitrate(const TranscodeJob& job, int32_t bitrate) {
 }
 
 void ChooseVideoSettings(TranscodeJob& job) {
-    job.videoSourceType = HasMode(TaskMode::Split) ? 0 : job.ChooseVideoSource();
+    job.videoSourceType = HasMode(TaskMode::Split) ? VideoSourceMencoder : job.ChooseVideoSource();
     job.videoMode = static_cast<uint32_t>(GetPrefInt("overall.video.mode"));
     if (job.videoMode == 1) {
         job.videoBitrate = GetPrefInt("overall.video.quality");

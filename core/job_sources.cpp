@@ -8,30 +8,6 @@
 
 namespace {
 
-enum VideoSourceChoice : int32_t {
-    VideoSourceMencoder = 0,
-    VideoSourceFfmpeg = 1,
-    VideoSourceAvisynth = 2,  // through the bridge
-    VideoSourceJm = 5,
-    VideoSourceCapture = 7,
-    VideoSourceImage = 8,
-    VideoSourceNoDecoding = 11,  // copy or dump
-    VideoSourceMplayer = 12,
-};
-
-enum AudioSourceChoice : int32_t {
-    AudioSourceDefault = 0,  // the video source carries the audio
-    AudioSourceMplayer = 1,
-    AudioSourceMencoder = 2,
-    AudioSourceFfmpeg = 3,
-    AudioSourceCapture = 6,
-    AudioSourceWavPack = 9,
-    AudioSourceApe = 10,
-    AudioSourceWaveform = 11,
-};
-
-constexpr int32_t kVideoEncoderStreamDumper = 14;
-
 bool UsesExtraAudioFile(const Task* task) {
     return (task->flags & TaskUsesAudioFile) && task->audioFile.get() && *task->audioFile.get();
 }
@@ -57,7 +33,7 @@ int32_t TranscodeJob::ChooseVideoSource(Task* forTask) {
     case FormatCaptureDevice: return VideoSourceCapture;
     default: break;
     }
-    if (videoEncoderType == kVideoEncoderStreamDumper) return VideoSourceNoDecoding;
+    if (videoEncoderType == VideoEncoderStreamDumper) return VideoSourceNoDecoding;
     const char* codec = t && !t->videoStreams.empty() ? t->videoStreams[0].codec.get() : nullptr;
     return codec && std::strcmp(codec, "DFSC") == 0 ? VideoSourceAvisynth : VideoSourceMencoder;
 }
@@ -75,7 +51,7 @@ int32_t TranscodeJob::ChooseAudioSource() {
         case VideoSourceMencoder:
             if (!task) return AudioSourceMencoder;
             return UsesExtraAudioFile(task) ? AudioSourceMplayer : AudioSourceDefault;
-        case VideoSourceFfmpeg: return AudioSourceFfmpeg;
+        case VideoSourceFFmpeg: return AudioSourceFFmpeg;
         case VideoSourceJm:
         case VideoSourceImage:
         case VideoSourceMplayer: return AudioSourceMplayer;

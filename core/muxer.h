@@ -5,22 +5,12 @@
 #pragma once
 
 #include "core/encoder.h"
+#include "core/pref_enums.h"
 
 #include <mutex>
 #include <string>
 
 struct MuxStreamEntry;
-
-enum MuxerType : int {
-    MuxerMp4Box = 0,
-    MuxerMatroska = 1,
-    MuxerTsMuxer = 2,
-    MuxerMencoder = 3,
-    MuxerFfmpeg = 4,
-    MuxerPmp = 5,
-    MuxerMp4Creator = 6,
-    MuxerVcd = 7,
-};
 
 // How long a multiplexer may run before it is taken for hung and killed: far
 // beyond any real mux, short of holding a worker for ever.

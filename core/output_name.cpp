@@ -157,7 +157,7 @@ std::string GetOutputFileName(Task* task, TranscodeJob* job, bool audioName) {
     size_t folderLength = 0;   // where the name starts
     bool urlFolder = false;
     bool tempStream = false;
-    if (job->muxer && job->phase < JobNaming && job->container != 1) {
+    if (job->muxer && job->phase < JobNaming && job->container != ContainerRaw) {
         // An elementary stream for the multiplexer.
         if (mode == TaskMode::Benchmark) return kNullDevice;
         name = GetVariable(task, job, "TempFile");

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kMpeg4Audio = 12;
-constexpr int kMpeg4Video = 6;
 constexpr const char* kMp4TagWriter = "AtomicParsley";
 constexpr int kXmlDumpTimeoutMs = 60 * 1000;
 
@@ -175,7 +173,7 @@ int WriteTags(const std::string& output, Task* task) {
     if (!task || !(task->flags & TaskHasTags)) return 0;
     const std::vector<TagField> tags = TaskTags(*task);
     const FileTypeInfo& type = GetFileType(output.c_str());
-    if (type.formatId == kMpeg4Audio || type.formatId == kMpeg4Video) return WriteMp4Tags(output, task, tags);
+    if (type.formatId == FormatMpeg4Audio || type.formatId == FormatMpeg4Video) return WriteMp4Tags(output, task, tags);
     if (type.category & CategoryAudio) return WriteAudioTags(output, task, tags);
     return FailTags(task);
 }

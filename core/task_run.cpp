@@ -33,11 +33,6 @@
 
 namespace {
 
-// Video encoders that write no file to finish.
-constexpr int32_t kImageSequenceEncoder = 13;
-constexpr int32_t kFrameDumper = 15;
-constexpr int32_t kNullEncoder = 16;
-
 bool IsModeOf(TaskMode mode) { return GetEngineHost().taskMode == static_cast<int32_t>(mode); }
 
 // Streams, disc tracks and devices: sources that are no file on disk.
@@ -65,9 +60,10 @@ void ClearRunCounters(Task& task) {
     task.startTime = 0;
 }
 
+// Video encoders that write no file to finish.
 bool WritesNoFile(int32_t videoEncoderType) {
-    return videoEncoderType == kImageSequenceEncoder || videoEncoderType == kFrameDumper ||
-           videoEncoderType == kNullEncoder;
+    return videoEncoderType == VideoEncoderImageSequence || videoEncoderType == VideoEncoderFrameDumper ||
+           videoEncoderType == VideoEncoderNull;
 }
 
 // The file a disc-structure tsMuxeR output is measured at: BDMV/STREAM/00000.m2ts beside the name.

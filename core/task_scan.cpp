@@ -21,18 +21,14 @@ InstalledHooks<ScanProbes>& Probes() {
     return probes;
 }
 
-constexpr int32_t kFormatApe = 20;
-constexpr int32_t kFormatWindowsMedia = 29;
-constexpr int32_t kFormatScript = 41;
-constexpr int32_t kFormatImage = 42;
-constexpr int32_t kFormatAudioCd = 43;
-constexpr int32_t kVideoEncoderCommandLine = 9;
-
 bool Call(bool (*probe)(Task*), Task* task) { return probe && probe(task); }
 
 bool HasStreams(const Task& task) { return !task.audioStreams.empty() || !task.videoStreams.empty(); }
 
-bool IsMp4Family(int32_t formatId) { return formatId == 6 || formatId == 10 || formatId == 12 || formatId == 28; }
+bool IsMp4Family(int32_t formatId) {
+    return formatId == FormatMpeg4Video || formatId == Format3gpp || formatId == FormatMpeg4Audio ||
+           formatId == FormatQuickTime;
+}
 
 void SetStatus(const char* key) {
     SendHostEvent(HostEvent::StatusText, key ? HostArg(CoreStrings().GetString(key, 0, key)) : 0);
@@ -49,26 +45,26 @@ void ReportUnreadable(Task* task, TaskError error, const char* key) {
 
 // The local file's probes, under the scan mutex.
 void ProbeLocalFile(Task* task, const FileTypeInfo& type, bool quick, const ScanProbes& probes) {
-    if (type.formatId == kFormatScript) {
+    if (type.formatId == FormatAvisynth) {
         SetStatus("scan_stream");
         Call(probes.scriptInfo, task);
         return;
     }
     if (Call(probes.mediaInfo, task) && HasStreams(*task)) {
         const bool skipRest = !task->videoStreams.empty() && std::strcmp(task->videoStreams[0].codec.str(), "DFSC") == 0;
-        if (!skipRest && type.formatId != kFormatImage && type.formatId != kFormatWindowsMedia && !quick) {
+        if (!skipRest && type.formatId != FormatImage && type.formatId != FormatWindowsMedia && !quick) {
             SetStatus("scan_stream");
             if (probes.identify) probes.identify(task, true);
         }
-    } else if (type.formatId == kFormatApe) {
+    } else if (type.formatId == FormatApe) {
         Call(probes.apeInfo, task);
     } else if (!quick) {
         if (probes.identify) probes.identify(task, false);
         const TranscodeJob* job = task->job;
-        const bool remuxOnly = job && !job->muxer && job->videoEncoderType == kVideoEncoderCommandLine;
+        const bool remuxOnly = job && !job->muxer && job->videoEncoderType == VideoEncoderMencoder;
         if (IsMp4Family(type.formatId) && !remuxOnly) Call(probes.mp4Info, task);
     }
-    if (type.formatId == kFormatImage) Call(probes.imageSequence, task);
+    if (type.formatId == FormatImage) Call(probes.imageSequence, task);
 }
 
 // The overall bitrate from the size when the probes gave none, and the
@@ -110,7 +106,7 @@ int ScanTask(Task* task, bool quick) {
     const ScanProbes probes = GetScanProbes();
     EngineState& state = TheEngineState();
 
-    if (type.formatId == kFormatAudioCd) {
+    if (type.formatId == FormatAudioCdTrack) {
         std::lock_guard<std::mutex> lock(state.scanMutex);
         if (!Call(probes.cdTrackInfo, task)) return -1;
         task->flags |= TaskHasStreams;

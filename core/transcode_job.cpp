@@ -3,6 +3,7 @@
 #include "core/audio_encoder.h"
 #include "core/audio_format_index.h"
 #include "core/audio_source.h"
+#include "core/color_space.h"
 #include "core/encoder_factory.h"
 #include "core/engine_host.h"
 #include "core/muxer.h"
@@ -16,13 +17,7 @@
 namespace {
 
 constexpr int32_t kNoChoice = -1;
-constexpr int32_t kRgbColorSpace = 5;
 constexpr int32_t kStackInset = 4;
-constexpr int32_t kVideoEncoderCommandLine = 9;
-constexpr int32_t kVideoEncoderFFmpeg = 10;
-constexpr int32_t kVideoEncoderImageSequence = 13;
-constexpr int32_t kAudioEncoderFFmpeg = 13;
-constexpr int32_t kAudioEncoderByVideoEncoder = 14;
 
 std::string CurrentEnumText(const char* key) {
     const char* text = GetPrefEnumText(key, -1);
@@ -79,7 +74,7 @@ void TranscodeJob::LoadSettings(Task* forTask, bool audioOnly) {
     stackMode = GetPrefInt("overall.stack.mode");
     stackCount = 2;
     const int32_t csp = GetPrefInt("overall.video.csp");
-    colorSpace = stackMode == kStackInset ? kRgbColorSpace : csp ? csp - 1 : 0;
+    colorSpace = stackMode == kStackInset ? kColorRGB24 : csp ? csp - 1 : 0;
 
     const bool autoAudio = GetPrefInt("overall.audio.autoEncoder") != 0;
     if (audioEnabled) {
@@ -99,61 +94,65 @@ void TranscodeJob::LoadSettings(Task* forTask, bool audioOnly) {
     // multiplexer it cannot run.
     if (!muxer) muxerType = kNoChoice;
     if (videoEnabled && muxer) videoEncoderType = ChooseVideoEncoder();
-    if (videoEncoderType == kVideoEncoderImageSequence) colorSpace = kRgbColorSpace;
+    if (videoEncoderType == VideoEncoderImageSequence) colorSpace = kColorRGB24;
 
     if (audioEnabled && autoAudio) {
         if (IsStreaming()) {
-            audioEncoderType = kAudioEncoderFFmpeg;
-        } else if (videoEncoderType == kVideoEncoderFFmpeg && !muxer) {
-            std::unique_ptr<CVideoEncoder> probe = MakeVideoEncoder(kVideoEncoderFFmpeg);
-            if (probe && probe->IsFormatSupported(audioFormatText.c_str())) audioEncoderType = kAudioEncoderFFmpeg;
+            audioEncoderType = AudioEncoderFFmpeg;
+        } else if (videoEncoderType == VideoEncoderFFmpeg && !muxer) {
+            std::unique_ptr<CVideoEncoder> probe = MakeVideoEncoder(VideoEncoderFFmpeg);
+            if (probe && probe->IsFormatSupported(audioFormatText.c_str())) audioEncoderType = AudioEncoderFFmpeg;
         }
         if (audioEncoderType < 0) audioEncoderType = GetAudioEncoderIndex(audioFormatText.c_str());
     }
     if (!muxer && autoAudio) {
-        if (videoEncoderType == kVideoEncoderCommandLine) audioEncoderType = kAudioEncoderByVideoEncoder;
-        else if (videoEncoderType == kVideoEncoderFFmpeg) audioEncoderType = kAudioEncoderFFmpeg;
+        if (videoEncoderType == VideoEncoderMencoder) audioEncoderType = AudioEncoderMencoder;
+        else if (videoEncoderType == VideoEncoderFFmpeg) audioEncoderType = AudioEncoderFFmpeg;
     }
 }
 
 int32_t TranscodeJob::ChooseVideoEncoder() {
     if (!GetPrefInt("overall.video.autoEncoder")) return GetPrefInt("overall.video.encoder");
-    if (IsStreaming()) return kVideoEncoderFFmpeg;
-    if (videoCopy && !GetPrefInt("overall.demux.enabled")) return kVideoEncoderFFmpeg;
+    if (IsStreaming()) return VideoEncoderFFmpeg;
+    if (videoCopy && !GetPrefInt("overall.demux.enabled")) return VideoEncoderFFmpeg;
     switch (videoFormat) {
-    case 1: return 5;
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 9:
-    case 11: return kVideoEncoderFFmpeg;
-    case 7: return 6;
-    case 10: return 8;
-    case 20: return kVideoEncoderCommandLine;
-    case 22: return 12;
-    case 23: return kVideoEncoderImageSequence;
+    case VideoCodecVp8: return VideoEncoderVpx;
+    case VideoCodecMpeg1:
+    case VideoCodecMpeg2:
+    case VideoCodecFlash:
+    case VideoCodecWmv1:
+    case VideoCodecWmv2:
+    case VideoCodecDirac: return VideoEncoderFFmpeg;
+    case VideoCodecTheora: return VideoEncoderTheora;
+    case VideoCodecVc1: return VideoEncoderWindowsMedia;
+    case VideoCodecHuffyuv: return VideoEncoderMencoder;
+    case VideoCodecAmv: return VideoEncoderAmv;
+    case VideoCodecImageSequence: return VideoEncoderImageSequence;
     default: break;
     }
+    const int32_t own = videoFormat == VideoCodecH264 ? VideoEncoderX264
+                        : videoFormat == VideoCodecXvid ? VideoEncoderXvid
+                                                        : kNoChoice;
     if (muxerType < 0) {
-        if ((container == 0 && audioEnabled) || container == 2) return kVideoEncoderCommandLine;
-        if (container != 0 && container != 1) return kVideoEncoderFFmpeg;
-        return videoFormat == 0 ? 0 : videoFormat == 2 ? 4 : kNoChoice;
+        if ((container == ContainerNone && audioEnabled) || container == ContainerAvi) return VideoEncoderMencoder;
+        if (container != ContainerNone && container != ContainerRaw) return VideoEncoderFFmpeg;
+        return own;
     }
-    return videoFormat == 0 ? 0 : videoFormat == 2 ? 4 : videoFormat == 24 ? 15 : kVideoEncoderFFmpeg;
+    if (own != kNoChoice) return own;
+    return videoFormat == VideoCodecRaw ? VideoEncoderFrameDumper : VideoEncoderFFmpeg;
 }
 
 int32_t TranscodeJob::ChooseMuxer(int32_t external) {
     if (IsStreaming()) return kNoChoice;
     if (external == 1) return GetPrefInt("overall.container.muxer");
     if (external != 2) return kNoChoice;
-    if (container == 1 || !videoEnabled) return kNoChoice;
+    if (container == ContainerRaw || !videoEnabled) return kNoChoice;
     if (videoCopy) return MuxerFfmpeg;
-    if (videoEncoderType == kVideoEncoderFFmpeg && audioEncoderType == kAudioEncoderFFmpeg &&
+    if (videoEncoderType == VideoEncoderFFmpeg && audioEncoderType == AudioEncoderFFmpeg &&
         (audioCopy || audioOutputs < 2)) {
         return kNoChoice;
     }
-    if (videoEncoderType == kVideoEncoderImageSequence) return kNoChoice;
+    if (videoEncoderType == VideoEncoderImageSequence) return kNoChoice;
     if (audioOutputs <= 1 && videoEncoderType >= 0 && !GetPrefInt("overall.video.autoEncoder")) {
         std::unique_ptr<CVideoEncoder> probe = MakeVideoEncoder(videoEncoderType);
         if (probe && probe->IsFormatSupported(audioFormatText.c_str()) &&
@@ -162,17 +161,17 @@ int32_t TranscodeJob::ChooseMuxer(int32_t external) {
         }
     }
     switch (container) {
-    case 3:
-    case 4:
-    case 11:
-    case 13:
-    case 14: return MuxerMp4Box;
-    case 5:
-    case 17: return MuxerMatroska;
-    case 8:
-    case 9: return MuxerTsMuxer;
-    case 10: return videoEncoderType == kVideoEncoderFFmpeg ? kNoChoice : MuxerFfmpeg;
-    case 22: return MuxerPmp;
+    case ContainerMp4:
+    case ContainerM4v:
+    case ContainerF4v:
+    case Container3gp:
+    case Container3g2: return MuxerMp4Box;
+    case ContainerMatroska:
+    case ContainerWebm: return MuxerMatroska;
+    case ContainerMpegTs:
+    case ContainerM2ts: return MuxerTsMuxer;
+    case ContainerFlv: return videoEncoderType == VideoEncoderFFmpeg ? kNoChoice : MuxerFfmpeg;
+    case ContainerPmp: return MuxerPmp;
     default: return MuxerFfmpeg;
     }
 }

@@ -8,6 +8,7 @@
 #include "core/frame_ring.h"
 #include "core/job_temp_names.h"
 #include "core/logger.h"
+#include "core/pref_enums.h"
 #include "core/ring_support.h"
 #include "core/scaler.h"
 #include "core/unfinished_outputs.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/audio_source.h"
+#include "core/pref_enums.h"
 #include "core/video_format.h"
 
 #include <cstdint>
@@ -27,60 +28,6 @@ enum VideoEncoderFlags : uint32_t {
     VideoEncReportsBitrate = 0x4000,
     VideoEncAudioInOutput = 0x8000,
     VideoEncCopyMode = 0x100000,
-};
-
-// The value of "overall.container.format".
-enum ContainerId : int32_t {
-    ContainerNone = 0,
-    ContainerRaw = 1,
-    ContainerAvi = 2,
-    ContainerMp4 = 3,
-    ContainerM4v = 4,
-    ContainerMatroska = 5,
-    ContainerMpeg1 = 6,
-    ContainerMpeg2Ps = 7,
-    ContainerMpegTs = 8,
-    ContainerM2ts = 9,
-    ContainerFlv = 10,
-    ContainerF4v = 11,
-    ContainerAsf = 12,
-    Container3gp = 13,
-    Container3g2 = 14,
-    ContainerMov = 15,
-    ContainerOgg = 16,
-    ContainerWebm = 17,
-    ContainerMjpeg = 18,
-    ContainerRealMedia = 19,
-    ContainerDv = 20,
-    ContainerNut = 21,
-    ContainerPmp = 22,
-};
-
-// The value of "overall.video.format".
-enum VideoCodecId : int32_t {
-    VideoCodecH264 = 0,
-    VideoCodecVp8 = 1,
-    VideoCodecXvid = 2,
-    VideoCodecMpeg1 = 3,
-    VideoCodecMpeg2 = 4,
-    VideoCodecMpeg4 = 5,
-    VideoCodecFlash = 6,
-    VideoCodecTheora = 7,
-    VideoCodecWmv1 = 8,
-    VideoCodecWmv2 = 9,
-    VideoCodecVc1 = 10,
-    VideoCodecDirac = 11,
-    VideoCodecRealVideo = 12,
-    VideoCodecH263 = 13,
-    VideoCodecH263Plus = 14,
-    VideoCodecH261 = 15,
-    VideoCodecMsMpeg4V2 = 16,
-    VideoCodecDv = 17,
-    VideoCodecMjpeg = 18,
-    VideoCodecLjpeg = 19,
-    VideoCodecHuffyuv = 20,
-    VideoCodecSnow = 21,
-    VideoCodecRaw = 24,
 };
 
 // The framing value with which the video encode thread sends a YUV4MPEG2 stream.

@@ -32,11 +32,8 @@ namespace {
 
 constexpr int kEndCheckMs = 20;
 constexpr int kStallLimitMs = 10000;
-constexpr int kNoDecoding = 11;  // VideoSourceType: the encoder reads the input itself
-constexpr int kAviSynthBridge = 2;
 constexpr uint32_t kHighPriorityClass = 0x80;
 constexpr int32_t kMaxStackedSources = 4;
-constexpr int32_t kStackColorSpace = 5;  // RGB24: the parts are composed in RGB
 
 class VideoJobRun {
 public:
@@ -152,13 +149,13 @@ void VideoJobRun::RouteAudio() {
     if (!encodeAudio_) {
         source->carriesAudio = false;
         encoder_->takesAudio = false;
-        encoder_->takesVideo = job_.videoSourceType != kNoDecoding;
+        encoder_->takesVideo = job_.videoSourceType != VideoSourceNoDecoding;
         encoder_->audioSeparate = !job_.audioCopy;
         return;
     }
-    if (job_.audioSourceType == 0) {
+    if (job_.audioSourceType == AudioSourceDefault) {
         source->carriesAudio = true;
-        if (job_.videoSourceType == kNoDecoding) {
+        if (job_.videoSourceType == VideoSourceNoDecoding) {
             encoder_->takesVideo = false;
             if (job_.separateAudio) encoder_->returnsAudio = true;
             else encoder_->takesAudio = false;
@@ -177,11 +174,11 @@ void VideoJobRun::RouteAudio() {
     } else {
         encoder_->takesAudio = true;
     }
-    encoder_->takesVideo = job_.videoSourceType != kNoDecoding;
+    encoder_->takesVideo = job_.videoSourceType != VideoSourceNoDecoding;
 }
 
 bool VideoJobRun::OpenAudioSources() {
-    if (!encodeAudio_ || job_.audioSourceType == 0) return true;
+    if (!encodeAudio_ || job_.audioSourceType == AudioSourceDefault) return true;
     const int wanted = task_->flags & TaskUsesAudioFile ? 1 : static_cast<int>(task_->audioStreams.size());
     return OpenJobAudioSources(job_, job_.audioSourceType, std::min(wanted, job_.audioTracks));
 }
@@ -300,7 +297,7 @@ void VideoJobRun::SetOutputFormat() {
                 s->format.aspectDen = out.aspectDen;
             }
         }
-        if (job_.videoSourceType == kAviSynthBridge) {
+        if (job_.videoSourceType == VideoSourceAvisynth) {
             out.width = source->format.width;
             out.height = source->format.height;
             out.colorSpace = source->format.colorSpace;
@@ -318,7 +315,7 @@ void VideoJobRun::SetOutputFormat() {
     if (job_.stackMode == 5) out.fpsNum *= 2;
     if (job_.stackMode == 0) return;
     if (!GetPrefInt("overall.stack.expand")) {
-        out.colorSpace = kStackColorSpace;
+        out.colorSpace = kColorRGB24;  // the parts are composed in RGB
         return;
     }
     const CVideoSource* first = source->next.get();
@@ -382,10 +379,11 @@ bool VideoJobRun::OpenAudioOutputs() {
             AddMuxStream(task_, MuxStreamAudio, job_.audioOutputFiles[j].c_str(), 0);
             encoder->SetPriority(kHighPriorityClass);
         }
-        ring->route = job_.audioSourceType != 0 ? 0 : job_.videoSourceType == kNoDecoding ? 2 : 1;
+        const bool fromVideo = job_.audioSourceType == AudioSourceDefault;
+        ring->route = !fromVideo ? 0 : job_.videoSourceType == VideoSourceNoDecoding ? 2 : 1;
         ring->toAudioEncoders = true;
     } else if (encoder_->takesAudio) {
-        ring->route = job_.audioSourceType == 0 ? 1 : 0;
+        ring->route = job_.audioSourceType == AudioSourceDefault ? 1 : 0;
         ring->toAudioEncoders = false;
     } else {
         return true;
@@ -623,10 +621,10 @@ bool VideoJobRun::RunPass() {
     for (CAudioSource* audio : job_.audioSources)
         if (audio) audio->StartCapture();
     if (encodeAudio_ && !encoder_->returnsAudio) {
-        const bool fromAudioSource = job_.audioSourceType != 0 && job_.audioSources[0];
+        const bool fromAudioSource = job_.audioSourceType != AudioSourceDefault && job_.audioSources[0];
         job_.SetAudioFormat(fromAudioSource ? job_.audioSources[0]->header : source->header);
     }
-    if (!(job_.audioSourceType == 0 && job_.videoSourceType == kNoDecoding) &&
+    if (!(job_.audioSourceType == AudioSourceDefault && job_.videoSourceType == VideoSourceNoDecoding) &&
         !encoder_->SetVideoFormat(&job_.format, nullptr)) {
         // The sources run already: the task must not stay Encoding with nothing to finish it.
         Fail(TaskError::VideoEncoder, "INCORRECT_SETTINGS", encoder_->GetName());
@@ -659,7 +657,7 @@ void VideoJobRun::AfterPasses() {
     AddMuxStream(task_, MuxStreamVideo, job_.outputFile.c_str(), 0);
     if (HasAudio()) {
         if (job_.audioCopyMuxed) {
-            if (job_.videoSourceType == kNoDecoding) {
+            if (job_.videoSourceType == VideoSourceNoDecoding) {
                 AddMuxStream(task_, MuxStreamAudio, job_.outputFile.c_str(), 0);
             } else if (!task_->audioStreams.empty()) {
                 const AudioStreamInfo& stream = task_->audioStreams.front();

@@ -18,9 +18,6 @@ namespace {
 constexpr int kCloseWaitMs = 250;
 // The decoder types the fallback goes round: MEncoder, FFmpeg, AviSynth.
 constexpr int kFallbackTypes = 3;
-constexpr int kFFmpegSource = 1;
-constexpr int kAviSynthSource = 2;
-constexpr int32_t kFFmpegAudioSource = 3;
 
 }  // namespace
 
@@ -163,8 +160,8 @@ int VideoSourceFallback::Next(int failedType, const Task& task, int32_t* audioSo
     int type = failedType >= 0 && failedType < kFallbackTypes ? (failedType + 1) % kFallbackTypes : 0;
     if (failed_ & (1u << type)) return -1;
     if (audioSourceType && GetPrefInt("overall.audio.autoSource")) {
-        if (type == kFFmpegSource) *audioSourceType = kFFmpegAudioSource;
-        else if (type == kAviSynthSource) *audioSourceType = 0;
+        if (type == VideoSourceFFmpeg) *audioSourceType = AudioSourceFFmpeg;
+        else if (type == VideoSourceAvisynth) *audioSourceType = AudioSourceDefault;
     }
     return type;
 }
@@ -175,7 +172,7 @@ std::unique_ptr<CVideoSource> OpenVideoSource(Task* task, TranscodeJob* job, boo
     for (;;) {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(job->videoSourceType);
         if (source) {
-            PrefillVideoSource(*source, *task, *job, encodeAudio && job->audioSourceType == 0);
+            PrefillVideoSource(*source, *task, *job, encodeAudio && job->audioSourceType == AudioSourceDefault);
             if (source->OpenVideo(task, job) && source->ReadHeader(job)) {
                 source->SetDecoderPriority();
                 return source;

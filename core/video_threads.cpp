@@ -490,7 +490,7 @@ int VideoEncoder::Run() {
             return -1;
         }
     }
-    ring_.syncActive = job_.separateAudio && job_.audioSourceType != 0;
+    ring_.syncActive = job_.separateAudio && job_.audioSourceType != AudioSourceDefault;
     if (!LaterSplitPart()) std::atomic_ref<int64_t>(task_->startTime).store(GetTime());
     const int timeout = GetPrefInt("overall.video.timeout");
     VideoProgress& progress = task_->videoProgress;

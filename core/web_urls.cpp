@@ -3,6 +3,7 @@
 #include "core/engine_host.h"
 #include "core/machine_id.h"
 #include "core/pref_access.h"
+#include "core/pref_enums.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -31,10 +32,10 @@ std::string Base() {
 
 std::string AudioSourcePage() {
     switch (GetPrefInt("overall.audio.source")) {
-        case 4: return "plugin.htm?type=input";
-        case 1: return "?path=audiosrc.mplayer";
-        case 7: return "?path=audiosrc.lame";
-        case 11: return "?path=audiosrc.wave";
+        case AudioSourceWinamp: return "plugin.htm?type=input";
+        case AudioSourceMplayer: return "?path=audiosrc.mplayer";
+        case AudioSourceLame: return "?path=audiosrc.lame";
+        case AudioSourceWaveform: return "?path=audiosrc.wave";
         default: return "";
     }
 }
@@ -42,7 +43,7 @@ std::string AudioSourcePage() {
 std::string AudioEncoderPage() {
     AudioEncoderTypeHook hook = g_encoderType;
     int type = hook ? hook() : GetPrefInt("overall.audio.encoder");
-    if (type == 7) return "wmcfg/";
+    if (type == AudioEncoderWindowsMedia) return "wmcfg/";
     if (type < 0 || type >= kAudioEncoderPageCount || !kAudioEncoderPages[type]) return "";
     return std::string("prefs/?path=audioenc.") + kAudioEncoderPages[type];
 }

@@ -1,4 +1,5 @@
 #include "core/pref_access.h"
+#include "core/pref_enums.h"
 #include "encoders/audio_encoder_families.h"
 #include "encoders/null_audio_encoder.h"
 
@@ -6,19 +7,19 @@ namespace {
 
 std::unique_ptr<CAudioEncoder> MakeFamily(int type) {
     switch (type) {
-    case 0: return std::make_unique<CLameMP3>();
-    case 1: return std::make_unique<CVorbis>();
-    case 2: return std::make_unique<CNeroEncoder>();
-    case 3: return std::make_unique<CFaac>();
-    case 8: return std::make_unique<CHelixMP3>();
-    case 9:
-    case 18: return std::make_unique<CFIISMP3>();
-    case 11: return std::make_unique<CSpeex>();
-    case 12: return std::make_unique<CAmr>();
-    case 13: return std::make_unique<CFFmpegAudioEncoder>();
-    case 24: return std::make_unique<CGeneric>();
-    case 25: return std::make_unique<CNullAudioEncoder>();
-    // The in-process and file encoders (4, 17, 22) come with their own classes.
+    case AudioEncoderLame: return std::make_unique<CLameMP3>();
+    case AudioEncoderVorbis: return std::make_unique<CVorbis>();
+    case AudioEncoderNeroAac: return std::make_unique<CNeroEncoder>();
+    case AudioEncoderFaac: return std::make_unique<CFaac>();
+    case AudioEncoderHelixMp3: return std::make_unique<CHelixMP3>();
+    case AudioEncoderFraunhoferMp3:
+    case AudioEncoderMp3Hd: return std::make_unique<CFIISMP3>();
+    case AudioEncoderSpeex: return std::make_unique<CSpeex>();
+    case AudioEncoderAmr: return std::make_unique<CAmr>();
+    case AudioEncoderFFmpeg: return std::make_unique<CFFmpegAudioEncoder>();
+    case AudioEncoderCommandLine: return std::make_unique<CGeneric>();
+    case AudioEncoderNone: return std::make_unique<CNullAudioEncoder>();
+    // The in-process and file encoders (AAC+, Monkey's Audio, PCM) come with their own classes.
     default: return std::make_unique<CAudioEncoder>();
     }
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kXvidFormat = 2;
-constexpr int kMp4 = 3;
-constexpr int kMkv = 5;
-
 // The file extension of each "overall.container.format" item; "" for Default
 // and the elementary stream, which have no container of their own.
 constexpr std::array<const char*, 23> kContainerExtensions = {
@@ -56,7 +52,7 @@ std::string CFFmpegMuxer::BuildCommand(TranscodeJob* job, const std::string& out
     if (video) {
         std::string fourcc = PrefText("overall.video.fourcc");
         if (!fourcc.empty()) command += " -vtag " + Quoted(fourcc);
-        else if (job->videoFormat == kXvidFormat) command += " -vtag XVID";
+        else if (job->videoFormat == VideoCodecXvid) command += " -vtag XVID";
         command += " -aspect " + FormatGeneral(DisplayAspect(job->format));
     }
     return Record(command + " -y " + Quoted(output));
@@ -73,8 +69,8 @@ std::string CFFmpegMuxer::GetOutputExtension(TranscodeJob* job) {
         return encoder ? encoder->GetExtension() : GetExtension();
     }
     if (job && !job->videoEnabled) {
-        if (container == kMp4) return "m4a";
-        if (container == kMkv) return "mka";
+        if (container == ContainerMp4) return "m4a";
+        if (container == ContainerMatroska) return "mka";
     }
     return extension;
 }

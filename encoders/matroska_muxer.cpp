@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kH264ElementaryStream = 31;
-constexpr int kXvidEncoder = 4;
-constexpr int kWebM = 17;
 // mkvmerge's exit code for a file written with warnings.
 constexpr int kWrittenWithWarnings = 1;
 
@@ -23,12 +20,12 @@ std::string CMatroska::GetPath() { return PrefText("muxer.matroska.path"); }
 std::string CMatroska::BuildCommand(TranscodeJob* job, const std::string& output) {
     if (!job) return Record(std::string());
     std::string command = Quoted(GetPath()) + " -o " + Quoted(output);
-    if (job->container == kWebM) command += " -w";
+    if (job->container == ContainerWebm) command += " -w";
     int added = 0;
     for (const MuxStreamEntry* entry : VideoEntries(*job)) {
-        if (GetFileType(entry->path.c_str()).formatId == kH264ElementaryStream)
+        if (GetFileType(entry->path.c_str()).formatId == FormatH264)
             command += " --default-duration 0:" + FrameRateNumber(job->format) + "fps";
-        std::string path = entry->path + (job->videoEncoderType == kXvidEncoder ? ".mp4" : "");
+        std::string path = entry->path + (job->videoEncoderType == VideoEncoderXvid ? ".mp4" : "");
         command += " --aspect-ratio 0:" + DisplayAspectFraction(job->format) + " -A -S " + Quoted(path);
         ++added;
     }
@@ -53,7 +50,7 @@ bool CMatroska::Run(TranscodeJob* job, const std::string& output) {
     Task* task = job->task;
     std::string wrapped;
     std::vector<const MuxStreamEntry*> video = VideoEntries(*job);
-    if (job->videoEncoderType == kXvidEncoder && !video.empty()) {
+    if (job->videoEncoderType == VideoEncoderXvid && !video.empty()) {
         // mkvmerge cannot read a raw MPEG-4 part 2 stream: MP4Box wraps it first.
         wrapped = video.front()->path + ".mp4";
         std::string wrap = Quoted(PrefText("muxer.mp4box.path")) + " -add " + Quoted(video.front()->path) + " " +
@@ -69,11 +66,12 @@ bool CMatroska::Run(TranscodeJob* job, const std::string& output) {
 }
 
 int CMatroska::GetEncoderContainer(TranscodeJob* job) {
-    return job && (job->videoFormat == 0 || job->videoFormat == 2) ? 2 : 1;
+    const bool ownVideo = job && (job->videoFormat == VideoCodecH264 || job->videoFormat == VideoCodecXvid);
+    return ownVideo ? ContainerAvi : ContainerRaw;
 }
 
 std::string CMatroska::GetOutputExtension(TranscodeJob* job) {
     if (!job) return "mkv";
-    if (job->container == kWebM) return "webm";
+    if (job->container == ContainerWebm) return "webm";
     return job->videoEnabled ? "mkv" : "mka";
 }

@@ -12,12 +12,10 @@ const PrefOption kOptions[] = {
     {nullptr, nullptr},
 };
 
-constexpr int kH264ElementaryStream = 31;
-
 // The installed MEncoder reads a raw H.264 stream at 50 frames per second and
 // writes it without a FourCC: it is told the rate and the tag.
 std::string RawH264Options(const MuxStreamEntry& entry, Task* task) {
-    if (GetFileType(entry.path.c_str()).formatId != kH264ElementaryStream || !task) return std::string();
+    if (GetFileType(entry.path.c_str()).formatId != FormatH264 || !task) return std::string();
     return " -fps " + GetFrameRateText(task) + " -ffourcc H264";
 }
 

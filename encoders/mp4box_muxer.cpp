@@ -63,7 +63,9 @@ std::string CMp4box::BuildCommand(TranscodeJob* job, const std::string& output) 
     return Record(command + tracks + " " + Quoted(output) + ExtraOptions("muxer.mp4box.options"));
 }
 
-int CMp4box::GetEncoderContainer(TranscodeJob* job) { return job && job->container == 2 ? 2 : 1; }
+int CMp4box::GetEncoderContainer(TranscodeJob* job) {
+    return job && job->container == ContainerAvi ? ContainerAvi : ContainerRaw;
+}
 
 int CMp4box::ExtractTrack(const std::string& input, const std::string& output, int track) {
     std::string command = Quoted(GetPath()) + " " + Quoted(input) + " -out " + Quoted(output) + " -raw " +
@@ -74,10 +76,10 @@ int CMp4box::ExtractTrack(const std::string& input, const std::string& output, i
 std::string CMp4box::GetOutputExtension(TranscodeJob* job) {
     int container = job ? static_cast<int>(job->container) : GetPrefInt("overall.container.format");
     switch (container) {
-    case 11: return "f4v";
-    case 13: return "3gp";
-    case 14: return "3g2";
-    case 15: return "mov";
+    case ContainerF4v: return "f4v";
+    case Container3gp: return "3gp";
+    case Container3g2: return "3g2";
+    case ContainerMov: return "mov";
     default: break;
     }
     if (!job) return "mp4";

@@ -60,9 +60,9 @@ bool CMp4Creator::PostProcess(const std::string& file, const MuxStreamEntry* mux
 }
 
 int CMp4Creator::GetEncoderContainer(TranscodeJob* job) {
-    if (job && (job->container == 2 || job->container == 3 || job->container == 4))
+    if (job && (job->container == ContainerAvi || job->container == ContainerMp4 || job->container == ContainerM4v))
         return static_cast<int>(job->container);
-    return 1;
+    return ContainerRaw;
 }
 
 int CMp4Creator::ExtractTrack(const std::string& input, const std::string& output, int track) {

@@ -43,7 +43,7 @@ public:
     const char* GetFormats() override;
     std::string BuildCommand(TranscodeJob* job, const std::string& output) override;
     bool Run(TranscodeJob* job, const std::string& output) override;
-    int GetEncoderContainer(TranscodeJob*) override { return 1; }
+    int GetEncoderContainer(TranscodeJob*) override { return ContainerRaw; }
     std::string GetOutputExtension(TranscodeJob* job) override;
     std::string GetPath() override;
     // The meta file the tool reads for the job.
@@ -77,7 +77,7 @@ public:
     std::string GetVersionInfo(Task* task) override;
     const char* GetFormats() override;
     std::string BuildCommand(TranscodeJob* job, const std::string& output) override;
-    int GetEncoderContainer(TranscodeJob*) override { return 2; }
+    int GetEncoderContainer(TranscodeJob*) override { return ContainerAvi; }
     std::string GetOutputExtension(TranscodeJob*) override { return "pmp"; }
     std::string GetPath() override;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kM2ts = 9;
-
 std::string FirstLine(TranscodeJob* job) {
     std::string line = "MUXOPT --no-pcr-on-video-pid --new-audio-pes";
     switch (GetPrefInt("muxer.tsmuxer.output")) {
@@ -32,10 +30,10 @@ std::string FirstLine(TranscodeJob* job) {
 
 std::string VideoLine(const MuxStreamEntry& entry) {
     switch (GetFileType(entry.path.c_str()).formatId) {
-    case 1:
-    case 3: return "V_MPEG-2, " + Quoted(entry.path) + "\n";
-    case 2: return "V_MPEG-1, " + Quoted(entry.path) + "\n";
-    case 31: {
+    case FormatMpegProgram:
+    case FormatMpeg2Video: return "V_MPEG-2, " + Quoted(entry.path) + "\n";
+    case FormatMpeg1Video: return "V_MPEG-1, " + Quoted(entry.path) + "\n";
+    case FormatH264: {
         std::string line = "V_MPEG4/ISO/AVC, " + Quoted(entry.path);
         if (GetPrefInt("muxer.tsmuxer.pictiming")) line += ", insertSEI";
         if (GetPrefInt("muxer.tsmuxer.sps")) line += ", contSPS";
@@ -47,11 +45,11 @@ std::string VideoLine(const MuxStreamEntry& entry) {
 
 std::string AudioLine(const MuxStreamEntry& entry) {
     switch (GetFileType(entry.path.c_str()).formatId) {
-    case 7: return "A_AC3, " + Quoted(entry.path) + "\n";
-    case 9:
-    case 11: return "A_MP3, " + Quoted(entry.path) + "\n";
-    case 12: return "A_AAC, " + Quoted(entry.path) + ", track=1\n";
-    case 14: return "A_AAC, " + Quoted(entry.path) + "\n";
+    case FormatAc3: return "A_AC3, " + Quoted(entry.path) + "\n";
+    case FormatMpegAudio:
+    case FormatMp3: return "A_MP3, " + Quoted(entry.path) + "\n";
+    case FormatMpeg4Audio: return "A_AAC, " + Quoted(entry.path) + ", track=1\n";
+    case FormatAac: return "A_AAC, " + Quoted(entry.path) + "\n";
     default: return std::string();
     }
 }
@@ -95,4 +93,6 @@ bool CTSMuxer::Run(TranscodeJob* job, const std::string& output) {
     return code == 0;
 }
 
-std::string CTSMuxer::GetOutputExtension(TranscodeJob* job) { return job && job->container == kM2ts ? "m2ts" : "ts"; }
+std::string CTSMuxer::GetOutputExtension(TranscodeJob* job) {
+    return job && job->container == ContainerM2ts ? "m2ts" : "ts";
+}

@@ -1,6 +1,7 @@
 // The decoding options of MPlayer and MEncoder, and the demultiplexer hints.
 #include "core/engine_state.h"
 #include "core/file_types.h"
+#include "core/job_format_ids.h"
 #include "core/pref_access.h"
 #include "core/task.h"
 #include "core/transcode_job.h"
@@ -12,19 +13,6 @@
 #include <string_view>
 
 namespace {
-
-// The file-type format ids the options depend on.
-enum FormatId : int32_t {
-    kFormatMpegProgram = 1,
-    kFormatMpegTs = 4,
-    kFormatMpeg4Audio = 12,
-    kFormatOggVorbis = 13,
-    kFormatMatroska = 26,
-    kFormatH264 = 31,
-    kFormatAviSynth = 41,
-    kFormatRawAudio = 46,
-    kFormatRawVideo = 49,
-};
 
 const PrefOption kSubtitleOptions[] = {
     {"overall.subtitle.fuzziness", "-sub-fuzziness "},
@@ -47,8 +35,6 @@ const PrefOption kSubtitleOptions[] = {
 
 std::string Number(long long value) { return FormatInt(value); }
 std::string Decimal(double value) { return FormatGeneral(value, 6); }
-
-int32_t FormatIdOf(const Task& task) { return task.fileType ? task.fileType->formatId : 0; }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -82,7 +68,7 @@ std::string SubtitleListEntry(const std::string& path) {
 
 std::string SubtitleOptions(const Task& task) {
     int mode = GetPrefInt("overall.subtitle.mode");
-    if ((mode != 1 && mode != 2) || FormatIdOf(task) == kFormatAviSynth) return " -noautosub -nosub";
+    if ((mode != 1 && mode != 2) || JobFormatIdOf(&task) == FormatAvisynth) return " -noautosub -nosub";
     std::string text;
     // Without a code page named, MPlayer's own default applies: this system
     // has no ANSI code page to fall back on.
@@ -117,13 +103,13 @@ std::string RawInput(const Task& task) {
     int rate = GetPrefInt("overall.decoding.sampleRate");
     int channels = GetPrefInt("overall.decoding.channels");
     std::string text;
-    switch (FormatIdOf(task)) {
-        case kFormatRawAudio:
+    switch (JobFormatIdOf(&task)) {
+        case FormatRawAudio:
             text = " -demuxer rawaudio -rawaudio samplesize=2";
             if (rate) text += ":rate=" + Number(rate);
             if (channels) text += ":channels=" + Number(channels);
             break;
-        case kFormatRawVideo: {
+        case FormatRawVideo: {
             std::string layout = "w=" + Number(GetPrefInt("overall.decoding.width")) +
                                  ":h=" + Number(GetPrefInt("overall.decoding.height"));
             const char* color = GetPrefString("overall.decoding.color");
@@ -207,13 +193,13 @@ std::string VideoStreamOptions(const VideoStreamInfo& video, const OutputPicture
 
 void AppendDemuxerOption(const Task& task, std::string& text) {
     if (GetPrefInt("overall.demux.enabled")) return;
-    switch (FormatIdOf(task)) {
-        case kFormatMpegTs: text += " -demuxer mpegts"; break;
-        case kFormatMpeg4Audio: text += " -demuxer mov"; break;
+    switch (JobFormatIdOf(&task)) {
+        case FormatMpegTs: text += " -demuxer mpegts"; break;
+        case FormatMpeg4Audio: text += " -demuxer mov"; break;
         // The installed MPlayer's Ogg/Vorbis decoder is Xiph's tremor; it has no libvorbis family.
-        case kFormatOggVorbis: text += " -ac tremor -afm tremor"; break;
-        case kFormatMatroska: text += " -demuxer mkv"; break;
-        case kFormatH264: text += " -demuxer h264es"; break;
+        case FormatOggVorbis: text += " -ac tremor -afm tremor"; break;
+        case FormatMatroskaVideo: text += " -demuxer mkv"; break;
+        case FormatH264: text += " -demuxer h264es"; break;
         default: break;
     }
 }
@@ -250,10 +236,10 @@ std::string BuildInputOptions(const Task& task, const OutputPicture& output, con
     // MEncoder's own Matroska demuxer loses the frames a decoder still holds at
     // the end (as many as the stream's B-frame delay), and its MPEG program
     // stream demuxer the last frame; its lavf one loses neither.
-    const int32_t format = FormatIdOf(task);
-    if (forMEncoder && video && format == kFormatMpegProgram) {
+    const int32_t format = JobFormatIdOf(&task);
+    if (forMEncoder && video && format == FormatMpegProgram) {
         if (!GetPrefInt("overall.demux.enabled")) text += " -demuxer lavf";
-    } else if (!(forMEncoder && video && format == kFormatMatroska)) {
+    } else if (!(forMEncoder && video && format == FormatMatroskaVideo)) {
         AppendDemuxerOption(task, text);
     }
     return text;

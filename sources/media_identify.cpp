@@ -6,6 +6,7 @@
 #include "core/host_event.h"
 #include "core/owned_text.h"
 #include "core/pref_access.h"
+#include "core/pref_enums.h"
 #include "core/task.h"
 #include "core/video_source.h"
 #include "kzcommon/file_utils.h"
@@ -19,9 +20,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int kVlcSource = 3;
-constexpr int kCaptureSource = 7;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -352,13 +350,14 @@ bool AnalyzeStream(Task* task) {
     const char* path = task->source.str();
     bool result = false;
     if (IsCapDevicePath(path)) {
-        std::unique_ptr<CVideoSource> capture = CreateVideoSource(kCaptureSource);
+        std::unique_ptr<CVideoSource> capture = CreateVideoSource(VideoSourceCapture);
         result = capture && capture->Probe(task);
         SendHostEvent(HostEvent::StatusText, 0);
         return result;
     }
-    if (IsNetworkPath(path) && GetPrefInt("overall.video.source") == kVlcSource && GetPrefInt("overall.video.autoSource") == 0) {
-        std::unique_ptr<CVideoSource> vlc = CreateVideoSource(kVlcSource);
+    if (IsNetworkPath(path) && GetPrefInt("overall.video.source") == VideoSourceVlc &&
+        GetPrefInt("overall.video.autoSource") == 0) {
+        std::unique_ptr<CVideoSource> vlc = CreateVideoSource(VideoSourceVlc);
         result = vlc && vlc->Probe(task);
     }
     if (result) {

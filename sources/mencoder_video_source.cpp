@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kMaxFrameRate = 120;
-constexpr int32_t kCudaEncoder = 1;
-constexpr int32_t kIntelEncoder = 2;
 
 // The layout asked for: the job's colour space when "overall.video.csp" chooses one, else -1.
 int ChosenColorSpace(const TranscodeJob* job) {
@@ -39,7 +37,9 @@ std::string DecoderOptions(const TranscodeJob* job, const VideoStreamInfo* video
     if (n == 0) {
         const int t = processors;
         n = t >= 4 ? t / 2 : 0;
-        if (job && (job->videoEncoderType == kCudaEncoder || job->videoEncoderType == kIntelEncoder) && t > 1) ++n;
+        const bool gpuEncoder =
+            job && (job->videoEncoderType == VideoEncoderCuda || job->videoEncoderType == VideoEncoderIntel);
+        if (gpuEncoder && t > 1) ++n;
     }
     std::string options = n > 1 ? ":threads=" + FormatInt(n) : std::string();
     // A Theora picture whose size is no multiple of 16 is cropped out of a
