@@ -28,8 +28,8 @@ bool JobWantsVideo(const Task* task) {
 
 int ChosenMuxer(Task* task) {
     switch (GetPrefInt("overall.container.external")) {
-        case 1: return GetPrefInt("overall.container.muxer");
-        case 2: {
+        case MuxingChosen: return GetPrefInt("overall.container.muxer");
+        case MuxingAutomatic: {
             TranscodeJob job;
             job.LoadSettings(task, false);
             return job.muxerType;

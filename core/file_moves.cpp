@@ -1,6 +1,6 @@
 #include "core/file_moves.h"
 
-#include "kzcommon/diagnostics.h"
+#include "core/logger.h"
 #include "kzcommon/file_utils.h"
 
 #include <fcntl.h>
@@ -35,7 +35,7 @@ int RemoveRegularFile(const std::string& path, int retryMs) {
     struct stat st{};
     if (!LinkStat(path, &st)) return errno == ENOENT ? 0 : -1;
     if (!S_ISREG(st.st_mode)) {
-        Diagnose("file: %s is not a regular file and is left alone", path.c_str());
+        Logger().Log("file: " + path + " is not a regular file and is left alone");
         return -1;
     }
     return RemoveFile(path.c_str(), retryMs);

@@ -88,7 +88,8 @@ int OpenLogFile(const char* path) {
     if (!path || !*path) return -1;
     int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
-        Diagnose("log: cannot open %s: %s", path, std::strerror(errno));
+        const int error = errno;
+        Logger().Log(std::string("log: cannot open ") + path + ": " + std::strerror(error));
         return -1;
     }
     std::lock_guard<std::mutex> lock(g_fileMutex);

@@ -151,6 +151,13 @@ enum VideoCodecId : int32_t {
     VideoCodecRaw = 24,
 };
 
+// "overall.container.external": whether and how a multiplexer is chosen.
+enum MuxingMode : int32_t {
+    MuxingDisabled = 0,
+    MuxingChosen = 1,  // the one "overall.container.muxer" names
+    MuxingAutomatic = 2,
+};
+
 // "overall.container.muxer", and the index of the engine's multiplexer objects.
 enum MuxerType : int32_t {
     MuxerMp4Box = 0,

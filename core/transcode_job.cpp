@@ -144,8 +144,8 @@ int32_t TranscodeJob::ChooseVideoEncoder() {
 
 int32_t TranscodeJob::ChooseMuxer(int32_t external) {
     if (IsStreaming()) return kNoChoice;
-    if (external == 1) return GetPrefInt("overall.container.muxer");
-    if (external != 2) return kNoChoice;
+    if (external == MuxingChosen) return GetPrefInt("overall.container.muxer");
+    if (external != MuxingAutomatic) return kNoChoice;
     if (container == ContainerRaw || !videoEnabled) return kNoChoice;
     if (videoCopy) return MuxerFfmpeg;
     if (videoEncoderType == VideoEncoderFFmpeg && audioEncoderType == AudioEncoderFFmpeg &&

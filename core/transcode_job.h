@@ -77,8 +77,7 @@ struct TranscodeJob {
     void LoadSettings(Task* forTask, bool audioOnly);
     // The VideoEncoderType for the settings; -1 for none.
     int32_t ChooseVideoEncoder();
-    // The MuxerType for "overall.container.external" (0 none, 1 the chosen
-    // multiplexer, 2 automatic); -1 for none.
+    // The MuxerType for a MuxingMode ("overall.container.external"); -1 for none.
     int32_t ChooseMuxer(int32_t external);
     // The whole preparation: LoadSettings, then times, frame rate and aspect,
     // the audio and video encoders with their bitrates, the sources and the

@@ -1,6 +1,7 @@
 #include "core/logger.h"
 
 #include "core/core_strings.h"
+#include "core/file_moves.h"
 #include "core/host_event.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,6 +97,20 @@ TEST_F(LoggerTest, FileGetsCrlfLinesAndStopsWhenClosed) {
     EXPECT_FALSE(std::getline(lines, rest));
     EXPECT_EQ(4u, recorded.logLines.size()) << "the host sees every line, file or not";
     EXPECT_NE(0, OpenLogFile((dir.file("no/such") + "/x.log").c_str()));
+}
+
+// The core's own failure reports reach the host's log view, with no route
+// set up for the common library's diagnostics.
+TEST_F(LoggerTest, CoreFailureReportsReachTheHostLog) {
+    TempDir dir;
+    const std::string missingFolder = dir.file("no/such") + "/x.log";
+    EXPECT_NE(0, OpenLogFile(missingFolder.c_str()));
+    EXPECT_EQ(-1, RemoveRegularFile(dir.path(), 0));
+    ASSERT_EQ(2u, recorded.logLines.size());
+    EXPECT_NE(std::string::npos, recorded.logLines[0].find("log: cannot open " + missingFolder + ": "))
+        << recorded.logLines[0];
+    const std::string notRegular = "file: " + dir.path() + " is not a regular file and is left alone";
+    EXPECT_NE(std::string::npos, recorded.logLines[1].find(notRegular)) << recorded.logLines[1];
 }
 
 TEST_F(LoggerTest, ThreadsNeverMixLines) {
