@@ -1,6 +1,6 @@
 // The program's own preference files load through the real loader, and every
 // preference key the sources name exists in the definition file.
-#include "core/prefs.h"
+#include "core/prefs/prefs.h"
 #include "kzcommon/file_utils.h"
 
 #include <gtest/gtest.h>

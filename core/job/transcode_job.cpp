@@ -1,0 +1,178 @@
+#include "core/job/transcode_job.h"
+
+#include "core/job/audio_encoder.h"
+#include "core/job/audio_format_index.h"
+#include "core/job/audio_source.h"
+#include "core/job/encoder_factory.h"
+#include "core/host/engine_host.h"
+#include "core/job/muxer.h"
+#include "core/job/muxer_table.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/pref_switch_lock.h"
+#include "core/tasks/task.h"
+#include "core/job/video_encoder.h"
+#include "core/job/video_source.h"
+
+namespace {
+
+constexpr int32_t kNoChoice = -1;
+constexpr int32_t kRgbColorSpace = 5;
+constexpr int32_t kStackInset = 4;
+constexpr int32_t kVideoEncoderCommandLine = 9;
+constexpr int32_t kVideoEncoderFFmpeg = 10;
+constexpr int32_t kVideoEncoderImageSequence = 13;
+constexpr int32_t kAudioEncoderFFmpeg = 13;
+constexpr int32_t kAudioEncoderByVideoEncoder = 14;
+
+std::string CurrentEnumText(const char* key) {
+    const char* text = GetPrefEnumText(key, -1);
+    return text ? text : "";
+}
+
+bool IsStreaming() { return GetEngineHost().taskMode == static_cast<int32_t>(TaskMode::Streaming); }
+
+}  // namespace
+
+TranscodeJob::TranscodeJob(int32_t jobIndex) : index(jobIndex) {
+    audioTracks = audioOutputs = GetPrefInt("overall.audio.inputTracks") > 1 ? 2 : GetPrefInt("overall.audio.inputTracks");
+    videoApplicator = static_cast<uint32_t>(GetPrefInt("videofilter.generic.applicator"));
+    audioApplicator = static_cast<uint32_t>(GetPrefInt("audiofilter.generic.applicator"));
+}
+
+TranscodeJob::~TranscodeJob() {
+    // Held while the owned objects go, so no caller finishing an encoder meets
+    // a half-deleted one; released before the mutex itself is destroyed.
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    if (stackTask) stackTask->Free();
+    stackTask = nullptr;
+    delete videoEncoder;
+    videoEncoder = nullptr;
+    for (CAudioEncoder*& encoder : audioEncoders) {
+        delete encoder;
+        encoder = nullptr;
+    }
+    for (CAudioSource*& source : audioSources) {
+        delete source;
+        source = nullptr;
+    }
+    delete videoSource;
+    videoSource = nullptr;
+}
+
+void TranscodeJob::LoadSettings(Task* forTask, bool audioOnly) {
+    // Another task's preset must not be switched in while these are read.
+    std::lock_guard<std::recursive_timed_mutex> presetLock(PrefSwitchMutex());
+    task = forTask;
+    audioFormatText = CurrentEnumText("overall.audio.format");
+    videoFormatText = CurrentEnumText("overall.video.format");
+    containerText = CurrentEnumText("overall.container.format");
+    videoFormat = static_cast<uint32_t>(GetPrefInt("overall.video.format"));
+    audioSourceType = GetPrefInt("overall.audio.source");
+    container = static_cast<uint32_t>(GetPrefInt("overall.container.format"));
+    audioEncoderType = videoEncoderType = videoSourceType = kNoChoice;
+
+    videoEnabled = !audioOnly && GetPrefInt("overall.video.enabled") && (!task || !task->videoStreams.empty());
+    audioEnabled = GetPrefInt("overall.audio.enabled") &&
+                   (!task || !task->audioStreams.empty() || (task->flags & TaskUsesAudioFile));
+    audioCopy = GetPrefInt("overall.audio.copy") != 0;
+    videoCopy = GetPrefInt("overall.video.copy") != 0;
+    stackMode = GetPrefInt("overall.stack.mode");
+    stackCount = 2;
+    const int32_t csp = GetPrefInt("overall.video.csp");
+    colorSpace = stackMode == kStackInset ? kRgbColorSpace : csp ? csp - 1 : 0;
+
+    const bool autoAudio = GetPrefInt("overall.audio.autoEncoder") != 0;
+    if (audioEnabled) {
+        audioEncoderType = autoAudio ? GetAudioEncoderIndex(audioFormatText.c_str()) : GetPrefInt("overall.audio.encoder");
+    }
+
+    // The automatic video encoder depends on whether a multiplexer takes its
+    // output, and the automatic multiplexer on the encoder: choose the
+    // encoder as if alone, the multiplexer for it, then the encoder again
+    // for the multiplexer that now exists.
+    muxerType = kNoChoice;
+    muxer = nullptr;
+    if (videoEnabled) videoEncoderType = ChooseVideoEncoder();
+    muxerType = ChooseMuxer(GetPrefInt("overall.container.external"));
+    muxer = muxerType >= 0 ? GetMuxer(muxerType) : nullptr;
+    // A type with no object behind it would leave a job that names a
+    // multiplexer it cannot run.
+    if (!muxer) muxerType = kNoChoice;
+    if (videoEnabled && muxer) videoEncoderType = ChooseVideoEncoder();
+    if (videoEncoderType == kVideoEncoderImageSequence) colorSpace = kRgbColorSpace;
+
+    if (audioEnabled && autoAudio) {
+        if (IsStreaming()) {
+            audioEncoderType = kAudioEncoderFFmpeg;
+        } else if (videoEncoderType == kVideoEncoderFFmpeg && !muxer) {
+            std::unique_ptr<CVideoEncoder> probe = MakeVideoEncoder(kVideoEncoderFFmpeg);
+            if (probe && probe->IsFormatSupported(audioFormatText.c_str())) audioEncoderType = kAudioEncoderFFmpeg;
+        }
+        if (audioEncoderType < 0) audioEncoderType = GetAudioEncoderIndex(audioFormatText.c_str());
+    }
+    if (!muxer && autoAudio) {
+        if (videoEncoderType == kVideoEncoderCommandLine) audioEncoderType = kAudioEncoderByVideoEncoder;
+        else if (videoEncoderType == kVideoEncoderFFmpeg) audioEncoderType = kAudioEncoderFFmpeg;
+    }
+}
+
+int32_t TranscodeJob::ChooseVideoEncoder() {
+    if (!GetPrefInt("overall.video.autoEncoder")) return GetPrefInt("overall.video.encoder");
+    if (IsStreaming()) return kVideoEncoderFFmpeg;
+    if (videoCopy && !GetPrefInt("overall.demux.enabled")) return kVideoEncoderFFmpeg;
+    switch (videoFormat) {
+    case 1: return 5;
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+    case 11: return kVideoEncoderFFmpeg;
+    case 7: return 6;
+    case 10: return 8;
+    case 20: return kVideoEncoderCommandLine;
+    case 22: return 12;
+    case 23: return kVideoEncoderImageSequence;
+    default: break;
+    }
+    if (muxerType < 0) {
+        if ((container == 0 && audioEnabled) || container == 2) return kVideoEncoderCommandLine;
+        if (container != 0 && container != 1) return kVideoEncoderFFmpeg;
+        return videoFormat == 0 ? 0 : videoFormat == 2 ? 4 : kNoChoice;
+    }
+    return videoFormat == 0 ? 0 : videoFormat == 2 ? 4 : videoFormat == 24 ? 15 : kVideoEncoderFFmpeg;
+}
+
+int32_t TranscodeJob::ChooseMuxer(int32_t external) {
+    if (IsStreaming()) return kNoChoice;
+    if (external == 1) return GetPrefInt("overall.container.muxer");
+    if (external != 2) return kNoChoice;
+    if (container == 1 || !videoEnabled) return kNoChoice;
+    if (videoCopy) return MuxerFfmpeg;
+    if (videoEncoderType == kVideoEncoderFFmpeg && audioEncoderType == kAudioEncoderFFmpeg &&
+        (audioCopy || audioOutputs < 2)) {
+        return kNoChoice;
+    }
+    if (videoEncoderType == kVideoEncoderImageSequence) return kNoChoice;
+    if (audioOutputs <= 1 && videoEncoderType >= 0 && !GetPrefInt("overall.video.autoEncoder")) {
+        std::unique_ptr<CVideoEncoder> probe = MakeVideoEncoder(videoEncoderType);
+        if (probe && probe->IsFormatSupported(audioFormatText.c_str()) &&
+            (!audioCopy || (probe->flags & VideoEncCopyMode))) {
+            return kNoChoice;
+        }
+    }
+    switch (container) {
+    case 3:
+    case 4:
+    case 11:
+    case 13:
+    case 14: return MuxerMp4Box;
+    case 5:
+    case 17: return MuxerMatroska;
+    case 8:
+    case 9: return MuxerTsMuxer;
+    case 10: return videoEncoderType == kVideoEncoderFFmpeg ? kNoChoice : MuxerFfmpeg;
+    case 22: return MuxerPmp;
+    default: return MuxerFfmpeg;
+    }
+}
