@@ -1,6 +1,6 @@
 // Typed reads happen per frame on the transcoding threads: a lookup must be
 // cheap and must not allocate.
-#include "core/prefs.h"
+#include "core/prefs/prefs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // the producer write each frame into its slot and the consumer read it out
 // (a decoder filling the slot, the frame written on to a pipe); "Handover"
 // touches one byte a frame and so measures the ring's own cost.
-#include "core/color_space.h"
-#include "core/frame_ring.h"
+#include "core/media/color_space.h"
+#include "core/media/frame_ring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "core/pref_access.h"
-#include "core/pref_enums.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/pref_enums.h"
 #include "encoders/audio_encoder_families.h"
 #include "encoders/null_audio_encoder.h"
 

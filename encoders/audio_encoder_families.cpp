@@ -1,7 +1,7 @@
 #include "encoders/audio_encoder_families.h"
 
-#include "core/host_event.h"
-#include "core/pref_access.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
 #include "kzcommon/value_utils.h"
 
 #include <cstring>

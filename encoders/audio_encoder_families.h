@@ -3,7 +3,7 @@
 // changes only its estimate, its range, its start or its extension.
 #pragma once
 
-#include "core/audio_encoder.h"
+#include "core/job/audio_encoder.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "encoders/command_encoder.h"
 
-#include "core/transcode_job.h"
+#include "core/job/transcode_job.h"
 #include "platform/command_line.h"
 
 bool RefusePrepare(TranscodeJob* job, const char* key) {

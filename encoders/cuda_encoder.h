@@ -1,7 +1,7 @@
 // The NVIDIA CUDA H.264 encoder program: one pass, I420 frames on its standard input.
 #pragma once
 
-#include "core/video_encoder.h"
+#include "core/job/video_encoder.h"
 
 class CCudaEnc : public CVideoEncoder {
 public:

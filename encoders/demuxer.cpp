@@ -1,8 +1,8 @@
 #include "encoders/demuxer.h"
 
-#include "core/muxer.h"
-#include "core/pref_access.h"
-#include "core/task.h"
+#include "core/job/muxer.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
 #include "encoders/mux_support.h"
 #include "kzcommon/file_utils.h"
 

@@ -1,5 +1,5 @@
-#include "core/pref_access.h"
-#include "core/video_encoder.h"
+#include "core/prefs/pref_access.h"
+#include "core/job/video_encoder.h"
 #include "encoders/mux_support.h"
 #include "encoders/muxers.h"
 

@@ -1,4 +1,4 @@
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/audio_encoder_families.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "encoders/intel_encoder.h"
 
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "encoders/command_encoder.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"

@@ -2,7 +2,7 @@
 // frames through an inherited pipe led by the text "Intel Encoder".
 #pragma once
 
-#include "core/video_encoder.h"
+#include "core/job/video_encoder.h"
 
 class CIntelEnc : public CVideoEncoder {
 public:

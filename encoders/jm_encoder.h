@@ -1,7 +1,7 @@
 // The H.264 reference encoder JM: one pass, frames through an inherited pipe.
 #pragma once
 
-#include "core/video_encoder.h"
+#include "core/job/video_encoder.h"
 
 class CJMEnc : public CVideoEncoder {
 public:

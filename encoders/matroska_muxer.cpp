@@ -1,5 +1,5 @@
-#include "core/file_types.h"
-#include "core/pref_access.h"
+#include "core/files/file_types.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/mux_support.h"
 #include "encoders/muxers.h"
 #include "kzcommon/file_utils.h"

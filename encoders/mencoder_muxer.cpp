@@ -1,6 +1,6 @@
-#include "core/file_types.h"
-#include "core/frame_rate.h"
-#include "core/pref_access.h"
+#include "core/files/file_types.h"
+#include "core/job/frame_rate.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/mux_support.h"
 #include "encoders/muxers.h"
 

@@ -1,4 +1,4 @@
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/mux_support.h"
 #include "encoders/muxers.h"
 

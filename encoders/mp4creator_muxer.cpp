@@ -1,5 +1,5 @@
-#include "core/host_event.h"
-#include "core/pref_access.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/mux_support.h"
 #include "encoders/muxers.h"
 

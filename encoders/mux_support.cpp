@@ -1,6 +1,6 @@
 #include "encoders/mux_support.h"
 
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 

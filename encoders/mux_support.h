@@ -3,8 +3,8 @@
 // paths in double quotes that read back exactly as they are.
 #pragma once
 
-#include "core/prefs.h"
-#include "core/transcode_job.h"
+#include "core/prefs/prefs.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 
 #include <string>

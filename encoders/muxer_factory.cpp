@@ -1,6 +1,6 @@
-#include "core/demux_link.h"
-#include "core/muxer_table.h"
-#include "core/pref_access.h"
+#include "core/run/demux_link.h"
+#include "core/job/muxer_table.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/demuxer.h"
 #include "encoders/muxers.h"
 

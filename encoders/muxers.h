@@ -1,7 +1,7 @@
 // The eight multiplexers, one per MuxerType, and the factory that makes them.
 #pragma once
 
-#include "core/muxer.h"
+#include "core/job/muxer.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // real encode, while nothing is written.
 #pragma once
 
-#include "core/audio_encoder.h"
+#include "core/job/audio_encoder.h"
 
 class CNullAudioEncoder : public CAudioEncoder {
 public:

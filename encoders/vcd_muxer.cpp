@@ -1,4 +1,4 @@
-#include "core/codec_defs.h"
+#include "core/tools/codec_defs.h"
 #include "encoders/mux_support.h"
 #include "encoders/muxers.h"
 

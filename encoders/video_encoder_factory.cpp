@@ -1,7 +1,7 @@
 #include "encoders/video_encoder_factory.h"
 
-#include "core/logger.h"
-#include "core/pref_access.h"
+#include "core/host/logger.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/cuda_encoder.h"
 #include "encoders/intel_encoder.h"
 #include "encoders/jm_encoder.h"

@@ -1,7 +1,7 @@
 // Making the video encoder a job asks for, and the file extension of a container.
 #pragma once
 
-#include "core/pref_enums.h"
+#include "core/prefs/pref_enums.h"
 
 #include <cstdint>
 #include <memory>

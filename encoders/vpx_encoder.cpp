@@ -1,8 +1,8 @@
 #include "encoders/vpx_encoder.h"
 
-#include "core/engine_host.h"
-#include "core/pref_access.h"
-#include "core/transcode_job.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/pref_access.h"
+#include "core/job/transcode_job.h"
 #include "encoders/command_encoder.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"

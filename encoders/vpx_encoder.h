@@ -1,7 +1,7 @@
 // vpxenc: VP8 in WebM in one or two passes, frames on its standard input.
 #pragma once
 
-#include "core/video_encoder.h"
+#include "core/job/video_encoder.h"
 
 class CVPXEnc : public CVideoEncoder {
 public:

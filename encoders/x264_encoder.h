@@ -1,7 +1,7 @@
 // x264: H.264 in one, two or three passes with a statistics file, frames on its standard input.
 #pragma once
 
-#include "core/video_encoder.h"
+#include "core/job/video_encoder.h"
 
 class CX264 : public CVideoEncoder {
 public:

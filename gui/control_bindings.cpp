@@ -1,6 +1,6 @@
 // The binding table's work: preparing the bound controls, writing the
 // preferences into them and storing the user's changes back.
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 #include "gui/control_access.h"
 #include "gui/dialog_window.h"
 #include "gui/gui_strings.h"

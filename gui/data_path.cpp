@@ -1,6 +1,6 @@
 #include "gui/data_path.h"
 
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 #include "gui/startup_state.h"
 #include "kzcommon/file_utils.h"
 #include "platform/paths.h"

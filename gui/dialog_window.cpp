@@ -1,6 +1,6 @@
 #include "gui/dialog_window.h"
 
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 #include "gui/control_access.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"

@@ -1,6 +1,6 @@
 #include "gui/dlg_prompt.h"
 
-#include "core/one_arg_format.h"
+#include "core/host/one_arg_format.h"
 #include "gui/current_task.h"
 #include "gui/gui_strings.h"
 #include "gui/resource_ids.h"

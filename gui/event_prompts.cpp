@@ -1,8 +1,8 @@
 // The core event handler's prompts: messages, questions and the three-way box.
-#include "core/engine_host.h"
-#include "core/host_event.h"
-#include "core/pref_access.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task_queue.h"
 #include "gui/gui_calls.h"
 #include "gui/gui_events.h"
 #include "gui/message_box.h"

@@ -1,9 +1,9 @@
 // The main buttons that both main windows share: each opens its popup menu,
 // hands a menu command on, or acts on the selected task or the preview.
-#include "core/engine_host.h"
-#include "core/pref_access.h"
-#include "core/task_control.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/pref_access.h"
+#include "core/job/task_control.h"
+#include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main_base.h"
 #include "gui/startup_state.h"

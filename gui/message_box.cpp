@@ -1,6 +1,6 @@
 #include "gui/message_box.h"
 
-#include "core/one_arg_format.h"
+#include "core/host/one_arg_format.h"
 #include "gui/gui_strings.h"
 
 #include <wx/msgdlg.h>

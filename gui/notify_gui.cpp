@@ -1,8 +1,8 @@
 #include "gui/notify_gui.h"
 
-#include "core/engine_host.h"
-#include "core/host_event.h"
-#include "core/pref_access.h"
+#include "core/host/engine_host.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
 #include "gui/control_access.h"
 #include "gui/dlg_main_base.h"
 #include "gui/gui_calls.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-// The answer to the event (see core/host_event.h); 1 for codes it does not handle.
+// The answer to the event (see core/host/host_event.h); 1 for codes it does not handle.
 int32_t NotifyGui(int32_t event, intptr_t first, intptr_t second);
 
 // The recent log lines, separated by "\r\n", at most about 16 KB.

@@ -1,6 +1,6 @@
 #include "gui/power_actions.h"
 
-#include "core/logger.h"
+#include "core/host/logger.h"
 #include "platform/subprocess.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "gui/preset_switch.h"
 
-#include "core/pref_switch_lock.h"
-#include "core/prefs.h"
+#include "core/prefs/pref_switch_lock.h"
+#include "core/prefs/prefs.h"
 #include "gui/data_path.h"
 #include "gui/gui_calls.h"
 

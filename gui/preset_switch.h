@@ -2,7 +2,7 @@
 // The user's settings are the definitions' defaults, the program's own value
 // files (kzcore64.xml, defaults.xml) and prefs.xml, loaded in that order as at
 // start-up; a preset replaces prefs.xml. Every switch holds PrefSwitchMutex
-// (core/pref_switch_lock.h).
+// (core/prefs/pref_switch_lock.h).
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "gui/startup_state.h"
 
-#include "core/engine_host.h"
+#include "core/host/engine_host.h"
 
 std::atomic<int32_t> ActionOnFinish{0};
 std::atomic<bool> quitAfterRun{false};

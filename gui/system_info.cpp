@@ -1,6 +1,6 @@
 #include "gui/system_info.h"
 
-#include "core/engine_host.h"
+#include "core/host/engine_host.h"
 #include "gui/startup_state.h"
 #include "gui/startup_thread.h"
 

@@ -1,12 +1,12 @@
 // The core event handler's run and task events: the running row, the task's
 // preset, the status bar, the terminal's line per task, the plug-in's
 // callback, balloons and queue saves.
-#include "core/engine_host.h"
-#include "core/host_event.h"
-#include "core/pref_access.h"
-#include "core/pref_switch_lock.h"
-#include "core/queue_file.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/pref_switch_lock.h"
+#include "core/tasks/queue_file.h"
+#include "core/tasks/task_queue.h"
 #include "gui/data_path.h"
 #include "gui/device_plugin_link.h"
 #include "gui/dlg_main_base.h"

@@ -1,6 +1,6 @@
 #include "gui/task_list_link.h"
 
-#include "core/task_queue.h"
+#include "core/tasks/task_queue.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "gui/terminal_output.h"
 
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
 #include "platform/subprocess.h"

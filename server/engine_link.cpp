@@ -1,7 +1,7 @@
 #include "server/engine_link.h"
 
-#include "core/web_server_link.h"
-#include "core/web_services.h"
+#include "core/engine/web_server_link.h"
+#include "core/engine/web_services.h"
 #include "server/http_server.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "server/http_server.h"
 
-#include "core/logger.h"
+#include "core/host/logger.h"
 #include "kzcommon/value_utils.h"
 #include "server/archive_reader.h"
 #include "server/http_reply.h"

@@ -3,7 +3,7 @@
 // server that multiplexes every socket with poll() and never blocks on one.
 #pragma once
 
-#include "core/web_services.h"
+#include "core/engine/web_services.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The -af chain of one audio track.
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "sources/player_options.h"
 

@@ -1,6 +1,6 @@
 // The crop and border rectangles of a task's picture.
-#include "core/pref_access.h"
-#include "core/task.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 #include "sources/player_option_text.h"
 #include "sources/player_options.h"

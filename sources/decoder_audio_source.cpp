@@ -1,10 +1,10 @@
 #include "sources/decoder_audio_source.h"
 
-#include "core/child_process.h"
-#include "core/host_event.h"
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/tools/child_process.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "sources/tool_start.h"
 

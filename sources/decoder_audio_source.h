@@ -3,7 +3,7 @@
 // carries no format, so the header comes from the task's probed audio stream.
 #pragma once
 
-#include "core/audio_source.h"
+#include "core/job/audio_source.h"
 
 #include <string>
 

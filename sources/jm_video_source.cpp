@@ -1,7 +1,7 @@
 #include "sources/jm_video_source.h"
 
-#include "core/child_process.h"
-#include "core/transcode_job.h"
+#include "core/tools/child_process.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "sources/tool_start.h"
 

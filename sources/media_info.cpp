@@ -1,8 +1,8 @@
 #include "sources/media_info.h"
 
-#include "core/child_process.h"
-#include "core/owned_text.h"
-#include "core/task.h"
+#include "core/tools/child_process.h"
+#include "core/tasks/owned_text.h"
+#include "core/tasks/task.h"
 #include "kzcommon/charset.h"
 #include "kzcommon/cxml.h"
 #include "kzcommon/file_utils.h"

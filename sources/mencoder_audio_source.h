@@ -5,7 +5,7 @@
 // input; an audio-only input fails to open.
 #pragma once
 
-#include "core/audio_source.h"
+#include "core/job/audio_source.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 // to carry the audio fails its header, so the job reads the audio elsewhere.
 #pragma once
 
-#include "core/video_source.h"
+#include "core/job/video_source.h"
 
 #include <string>
 

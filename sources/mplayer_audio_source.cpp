@@ -1,9 +1,9 @@
 #include "sources/mplayer_audio_source.h"
 
-#include "core/child_process.h"
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/tools/child_process.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
 #include "sources/player_options.h"

@@ -2,7 +2,7 @@
 // stream on a pipe it inherits; the base reads the header and the samples.
 #pragma once
 
-#include "core/audio_source.h"
+#include "core/job/audio_source.h"
 
 #include <string>
 

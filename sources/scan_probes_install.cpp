@@ -1,7 +1,7 @@
 #include "sources/scan_probes_install.h"
 
-#include "core/task_checks.h"
-#include "core/task_scan.h"
+#include "core/run/task_checks.h"
+#include "core/job/task_scan.h"
 #include "sources/media_identify.h"
 #include "sources/media_info.h"
 

@@ -1,9 +1,9 @@
 #include "sources/source_factory.h"
 
-#include "core/audio_source.h"
-#include "core/logger.h"
-#include "core/source_factory.h"
-#include "core/video_source.h"
+#include "core/job/audio_source.h"
+#include "core/host/logger.h"
+#include "core/job/source_factory.h"
+#include "core/job/video_source.h"
 #include "kzcommon/value_utils.h"
 #include "sources/decoder_audio_source.h"
 #include "sources/ffmpeg_audio_source.h"

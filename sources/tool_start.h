@@ -3,7 +3,7 @@
 // bounded waits on their pipes.
 #pragma once
 
-#include "core/byte_reader.h"
+#include "core/media/byte_reader.h"
 #include "sources/player_options.h"
 
 #include <cstdint>

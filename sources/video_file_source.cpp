@@ -1,8 +1,8 @@
 #include "sources/video_file_source.h"
 
-#include "core/color_space.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/media/color_space.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "platform/pipe.h"
 
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // even when it is shorter, so no byte of the file is lost.
 #pragma once
 
-#include "core/video_source.h"
+#include "core/job/video_source.h"
 
 class CVideoFileSource : public CVideoSource {
 public:

@@ -1,7 +1,7 @@
 // The -vf-add chain of a task's picture settings.
-#include "core/color_space.h"
-#include "core/pref_access.h"
-#include "core/task.h"
+#include "core/media/color_space.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "sources/player_option_text.h"

@@ -1,7 +1,7 @@
 #include "sources/wm_video_source.h"
 
-#include "core/child_process.h"
-#include "core/task.h"
+#include "core/tools/child_process.h"
+#include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "sources/tool_start.h"

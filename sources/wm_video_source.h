@@ -5,7 +5,7 @@
 // through its path preference.
 #pragma once
 
-#include "core/video_source.h"
+#include "core/job/video_source.h"
 
 #include <string>
 

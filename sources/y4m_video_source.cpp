@@ -1,8 +1,8 @@
 #include "sources/y4m_video_source.h"
 
-#include "core/byte_reader.h"
-#include "core/color_space.h"
-#include "core/yuv4mpeg.h"
+#include "core/media/byte_reader.h"
+#include "core/media/color_space.h"
+#include "core/media/yuv4mpeg.h"
 #include "sources/tool_start.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // comes behind its "FRAME\n" marker.
 #pragma once
 
-#include "core/video_source.h"
+#include "core/job/video_source.h"
 
 class CY4mVideoSource : public CVideoSource {
 public:

@@ -4,13 +4,13 @@
 // are reverted after each test. For test folders that define VELQ_SOURCE_DIR.
 #pragma once
 
-#include "core/codec_defs.h"
-#include "core/engine_state.h"
-#include "core/prefs.h"
-#include "core/task.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
-#include "core/wav_header.h"
+#include "core/tools/codec_defs.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/prefs.h"
+#include "core/tasks/task.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/transcode_job.h"
+#include "core/media/wav_header.h"
 #include "kzcommon/file_utils.h"
 #include "tests/core/memory_reader.h"
 #include "tests/support/media_fixtures.h"

@@ -1,4 +1,4 @@
-#include "core/audio_ring.h"
+#include "core/media/audio_ring.h"
 
 #include "tests/core/ring_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/child_process.h"
+#include "core/tools/child_process.h"
 
 #include "platform/command_line.h"
 #include "tests/core/child_helper_command.h"

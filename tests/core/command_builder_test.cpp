@@ -1,11 +1,11 @@
 // The command builder over a small codec-definition document: templates and
 // the command lines they build, conditions, value elements, and the quoting
 // that gives each tool exactly the values meant for it.
-#include "core/audio_encoder.h"
-#include "core/codec_defs.h"
-#include "core/engine_state.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
+#include "core/job/audio_encoder.h"
+#include "core/tools/codec_defs.h"
+#include "core/tasks/engine_state.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/transcode_job.h"
 #include "platform/command_line.h"
 #include "tests/core/tool_prefs_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -1,8 +1,8 @@
-#include "core/engine_host.h"
-#include "core/machine_id.h"
-#include "core/path_text.h"
-#include "core/prefs.h"
-#include "core/web_urls.h"
+#include "core/host/engine_host.h"
+#include "core/engine/machine_id.h"
+#include "core/files/path_text.h"
+#include "core/prefs/prefs.h"
+#include "core/engine/web_urls.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST(WebUrls, KindsOnThePortOfTheMainServer) {
 
 }  // namespace
 
-#include "core/pref_access.h"
+#include "core/prefs/pref_access.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/cpu_usage.h"
+#include "core/tools/cpu_usage.h"
 
-#include "core/child_process.h"
+#include "core/tools/child_process.h"
 #include "tests/core/child_helper_command.h"
 
 #include <gtest/gtest.h>

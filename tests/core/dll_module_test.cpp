@@ -1,4 +1,4 @@
-#include "core/dll_module.h"
+#include "core/tools/dll_module.h"
 
 #include "tests/support/temp_dir.h"
 

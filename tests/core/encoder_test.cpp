@@ -1,9 +1,9 @@
 // The media tool base: format lists, descriptors, the child's process object
 // (suspend, priority, affinity, CPU reading) and version texts read from a
 // real child with a time limit.
-#include "core/encoder.h"
+#include "core/tools/encoder.h"
 
-#include "core/engine_host.h"
+#include "core/host/engine_host.h"
 #include "kzcommon/value_utils.h"
 #include "tests/core/child_helper_command.h"
 #include "tests/core/tool_prefs_fixture.h"

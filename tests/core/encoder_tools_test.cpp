@@ -1,5 +1,5 @@
 // Version texts of real tools, read as the encoders read them.
-#include "core/encoder.h"
+#include "core/tools/encoder.h"
 
 #include "tests/support/run_program.h"
 

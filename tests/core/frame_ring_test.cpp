@@ -1,6 +1,6 @@
-#include "core/frame_ring.h"
+#include "core/media/frame_ring.h"
 
-#include "core/color_space.h"
+#include "core/media/color_space.h"
 #include "tests/core/ring_test_support.h"
 
 #include <gtest/gtest.h>

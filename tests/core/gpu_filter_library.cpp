@@ -2,7 +2,7 @@
 // filter takes only denoising (flag word 0x1000) and inverts every byte of
 // each frame, so a test can tell a filtered frame from a source frame. It
 // holds back up to four frames, as a filter on a graphics processor does.
-#include "core/gpu_filter.h"
+#include "core/threads/gpu_filter.h"
 
 #include <cstring>
 #include <deque>

@@ -2,7 +2,7 @@
 // while it lives; answers from a table of scripted answers, 0 otherwise.
 #pragma once
 
-#include "core/host_event.h"
+#include "core/host/host_event.h"
 
 #include <map>
 #include <mutex>

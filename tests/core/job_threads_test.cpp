@@ -1,12 +1,12 @@
 // The rules the job's threads share, on their own: when a blocked ring
 // asks the user and when it gives up, the hold that keeps audio and video
 // in step, and the host side of the Winamp plug-in records.
-#include "core/engine_state.h"
-#include "core/job_thread_support.h"
-#include "core/logger.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
-#include "core/winamp_plugins.h"
+#include "core/tasks/engine_state.h"
+#include "core/job/job_thread_support.h"
+#include "core/host/logger.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/transcode_job.h"
+#include "core/tools/winamp_plugins.h"
 #include "tests/core/host_recorder.h"
 
 #include <gtest/gtest.h>

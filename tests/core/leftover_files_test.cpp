@@ -1,9 +1,9 @@
 // Unfinished output names, and what a start removes of the runs of ended
 // processes: only files named as ours, of processes that are gone.
-#include "core/leftover_files.h"
+#include "core/output/leftover_files.h"
 
-#include "core/path_text.h"
-#include "core/unfinished_outputs.h"
+#include "core/files/path_text.h"
+#include "core/job/unfinished_outputs.h"
 #include "kzcommon/file_utils.h"
 #include "tests/support/temp_dir.h"
 

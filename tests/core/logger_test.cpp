@@ -1,8 +1,8 @@
-#include "core/logger.h"
+#include "core/host/logger.h"
 
-#include "core/core_strings.h"
-#include "core/file_moves.h"
-#include "core/host_event.h"
+#include "core/host/core_strings.h"
+#include "core/host/host_event.h"
+#include "core/files/file_moves.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

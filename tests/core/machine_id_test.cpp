@@ -1,4 +1,4 @@
-#include "core/machine_id.h"
+#include "core/engine/machine_id.h"
 
 #include <gtest/gtest.h>
 

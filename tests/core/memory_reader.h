@@ -2,7 +2,7 @@
 // piece bytes, as a pipe does.
 #pragma once
 
-#include "core/byte_reader.h"
+#include "core/media/byte_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,11 +2,11 @@
 // host and a temporary folder, for the tests of what happens to a task's files.
 #pragma once
 
-#include "core/core_strings.h"
-#include "core/engine_host.h"
-#include "core/engine_state.h"
-#include "core/pref_access.h"
-#include "core/task_queue.h"
+#include "core/host/core_strings.h"
+#include "core/host/engine_host.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task_queue.h"
 #include "tests/core/host_recorder.h"
 #include "tests/support/temp_dir.h"
 

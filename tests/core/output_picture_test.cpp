@@ -1,15 +1,15 @@
 // The output picture the job, the sources and the encoders agree on: size,
 // frame rate, aspect fractions, priorities and the encoder of a format name.
-#include "core/aspect_fraction.h"
-#include "core/audio_format_index.h"
-#include "core/engine_host.h"
-#include "core/frame_rate.h"
-#include "core/pref_access.h"
-#include "core/prefs.h"
-#include "core/process_priority.h"
-#include "core/read_speed.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/media/aspect_fraction.h"
+#include "core/job/audio_format_index.h"
+#include "core/host/engine_host.h"
+#include "core/job/frame_rate.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/prefs.h"
+#include "core/tools/process_priority.h"
+#include "core/files/read_speed.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

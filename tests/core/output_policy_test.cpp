@@ -1,7 +1,7 @@
-#include "core/output_policy.h"
+#include "core/output/output_policy.h"
 
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/file_utils.h"
 #include "tests/core/output_fixture.h"
 

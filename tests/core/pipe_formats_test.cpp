@@ -1,8 +1,8 @@
-#include "core/bridge_formats.h"
-#include "core/color_space.h"
-#include "core/video_format.h"
-#include "core/wav_header.h"
-#include "core/yuv4mpeg.h"
+#include "core/media/bridge_formats.h"
+#include "core/media/color_space.h"
+#include "core/media/video_format.h"
+#include "core/media/wav_header.h"
+#include "core/media/yuv4mpeg.h"
 #include "tests/core/memory_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The formats against the real tools: FFmpeg's WAV headers read by their
 // chunks, and our YUV4MPEG2 streams read by ffprobe, ffmpeg and x264.
-#include "core/color_space.h"
-#include "core/wav_header.h"
-#include "core/yuv4mpeg.h"
+#include "core/media/color_space.h"
+#include "core/media/wav_header.h"
+#include "core/media/yuv4mpeg.h"
 #include "tests/core/memory_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

@@ -1,8 +1,8 @@
-#include "core/file_types.h"
-#include "core/prefs.h"
+#include "core/files/file_types.h"
+#include "core/prefs/prefs.h"
 
-#include "core/core_strings.h"
-#include "core/host_event.h"
+#include "core/host/core_strings.h"
+#include "core/host/host_event.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/pref_fixture.h"
 #include "kzcommon/value_utils.h"

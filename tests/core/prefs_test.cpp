@@ -1,4 +1,4 @@
-#include "core/prefs.h"
+#include "core/prefs/prefs.h"
 
 #include "platform/command_line.h"
 #include "tests/core/pref_fixture.h"

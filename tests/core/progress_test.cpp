@@ -1,14 +1,14 @@
 // Progress of tasks and of the queue run, the statistics of a running task
 // and the resource figures, on real queue tasks, real files and real children.
-#include "core/progress.h"
+#include "core/run/progress.h"
 
-#include "core/audio_encoder.h"
-#include "core/audio_source.h"
-#include "core/engine_host.h"
-#include "core/engine_state.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
-#include "core/video_source.h"
+#include "core/job/audio_encoder.h"
+#include "core/job/audio_source.h"
+#include "core/host/engine_host.h"
+#include "core/tasks/engine_state.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/transcode_job.h"
+#include "core/job/video_source.h"
 #include "kzcommon/value_utils.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,17 +2,17 @@
 // tasks run in rename mode (each copies a small file of its own into the
 // output folder, so it is done at once), skip flags, joins and cancelled
 // runs; what the host is told and what RunQueue answers.
-#include "core/queue_loop.h"
+#include "core/run/queue_loop.h"
 
-#include "core/engine_host.h"
-#include "core/engine_state.h"
-#include "core/host_event.h"
-#include "core/pref_access.h"
-#include "core/prefs.h"
-#include "core/source_folder.h"
-#include "core/task_checks.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
+#include "core/host/engine_host.h"
+#include "core/tasks/engine_state.h"
+#include "core/host/host_event.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/prefs.h"
+#include "core/output/source_folder.h"
+#include "core/run/task_checks.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/transcode_job.h"
 #include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/queue_workers.h"

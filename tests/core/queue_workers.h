@@ -2,8 +2,8 @@
 // the second 100 ms after the first, both counted as the run's workers.
 #pragma once
 
-#include "core/engine_host.h"
-#include "core/queue_loop.h"
+#include "core/host/engine_host.h"
+#include "core/run/queue_loop.h"
 
 #include <array>
 #include <chrono>

@@ -2,7 +2,7 @@
 // global state serves as the reference: the same figures for tones and
 // noise at several rates, mono and stereo, fed in uneven pieces, and two
 // analyses interleaved in one thread that do not disturb each other.
-#include "core/replay_gain.h"
+#include "core/media/replay_gain.h"
 
 #include <replaygain/gain_analysis.h>
 

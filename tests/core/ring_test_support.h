@@ -1,7 +1,7 @@
 // Helpers of the ring tests.
 #pragma once
 
-#include "core/ring_support.h"
+#include "core/media/ring_support.h"
 
 #include <gtest/gtest.h>
 

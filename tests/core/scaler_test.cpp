@@ -1,6 +1,6 @@
-#include "core/scaler.h"
+#include "core/media/scaler.h"
 
-#include "core/color_space.h"
+#include "core/media/color_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The join and output-duration checks on real clips. The task scan is
 // installed from ffprobe here, standing in for the program's own scan,
 // which lives above the core.
-#include "core/task_checks.h"
+#include "core/run/task_checks.h"
 
-#include "core/transcode_job.h"
+#include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "tests/core/output_fixture.h"
 #include "tests/support/media_fixtures.h"

@@ -1,10 +1,10 @@
 // Stop, pause and priority act on a running job's real child processes.
-#include "core/task_control.h"
+#include "core/job/task_control.h"
 
-#include "core/audio_encoder.h"
-#include "core/host_event.h"
-#include "core/task_queue.h"
-#include "core/transcode_job.h"
+#include "core/job/audio_encoder.h"
+#include "core/host/host_event.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/transcode_job.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // What a task leaves behind and where its files go afterwards: removals touch
 // only regular files the task made, and relocation only finished tasks' sources.
-#include "core/file_moves.h"
-#include "core/relocation.h"
-#include "core/task.h"
-#include "core/task_cleanup.h"
-#include "core/transcode_job.h"
-#include "core/variables.h"
+#include "core/files/file_moves.h"
+#include "core/output/relocation.h"
+#include "core/tasks/task.h"
+#include "core/output/task_cleanup.h"
+#include "core/job/transcode_job.h"
+#include "core/job/variables.h"
 #include "tests/core/output_fixture.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "core/task_queue.h"
+#include "core/tasks/task_queue.h"
 
-#include "core/engine_state.h"
-#include "core/file_types.h"
+#include "core/tasks/engine_state.h"
+#include "core/files/file_types.h"
 #include "tests/core/host_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The stream scan's choices and arithmetic, with fake probes that record
 // their calls and fill the task as a script says (the real probes are tested
 // on real tools in the sources' tests).
-#include "core/core_strings.h"
-#include "core/engine_state.h"
-#include "core/file_types.h"
-#include "core/task.h"
-#include "core/task_queue.h"
-#include "core/task_scan.h"
+#include "core/host/core_strings.h"
+#include "core/tasks/engine_state.h"
+#include "core/files/file_types.h"
+#include "core/tasks/task.h"
+#include "core/tasks/task_queue.h"
+#include "core/job/task_scan.h"
 #include "tests/core/host_recorder.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 // program's tree for one test and cleared after it.
 #pragma once
 
-#include "core/prefs.h"
+#include "core/prefs/prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The program's codec definition file: it loads, its entries are named as the
 // encoder and multiplexer choices name them, and every preference it reads
 // exists with the items its conditions compare against.
-#include "core/codec_defs.h"
-#include "core/prefs.h"
+#include "core/tools/codec_defs.h"
+#include "core/prefs/prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's own preference files load through the real loader, and every
 // preference key the sources name exists in the definition file.
-#include "core/pref_enums.h"
-#include "core/prefs.h"
+#include "core/prefs/prefs.h"
+#include "core/prefs/pref_enums.h"
 #include "kzcommon/file_utils.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // definitions: the factory's classes and names, the estimates and bounds read
 // from a small codec definition document, the user's own command line, the
 // console progress and the keys that outside clients may never set.
-#include "core/codec_defs.h"
-#include "core/engine_host.h"
-#include "core/engine_state.h"
-#include "core/prefs.h"
-#include "core/protected_prefs.h"
-#include "core/task.h"
+#include "core/tools/codec_defs.h"
+#include "core/host/engine_host.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/prefs.h"
+#include "core/prefs/protected_prefs.h"
+#include "core/tasks/task.h"
 #include "encoders/audio_encoder_families.h"
 #include "tests/core/host_recorder.h"
 

@@ -1,8 +1,8 @@
 // The audio encoders driven as the audio job drives them (factory, Prepare,
 // Open on the expanded command, header and samples, Finish, Close) with the
 // installed tools, on a lavfi sine clip; ffprobe checks what they wrote.
-#include "core/task.h"
-#include "core/variables.h"
+#include "core/tasks/task.h"
+#include "core/job/variables.h"
 #include "encoders/audio_encoder_families.h"
 #include "tests/core/audio_job_fixture.h"
 #include "tests/support/run_program.h"

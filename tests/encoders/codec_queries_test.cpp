@@ -1,10 +1,10 @@
 // The core's questions about the chosen encoders, formats and multiplexer,
 // answered through the installed encoder factory.
-#include "core/codec_queries.h"
-#include "core/codec_defs.h"
-#include "core/encoder_factory.h"
-#include "core/engine_state.h"
-#include "core/pref_access.h"
+#include "core/engine/codec_queries.h"
+#include "core/tools/codec_defs.h"
+#include "core/job/encoder_factory.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/pref_access.h"
 #include "encoders/encoder_factory_install.h"
 
 #include <gtest/gtest.h>

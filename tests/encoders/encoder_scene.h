@@ -2,12 +2,12 @@
 // with the program's own preference definitions at their defaults.
 #pragma once
 
-#include "core/engine_host.h"
-#include "core/engine_state.h"
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
-#include "core/video_encoder.h"
+#include "core/host/engine_host.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
+#include "core/job/video_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // A job prepared from the program's own preferences with the real factories:
 // what it chooses, the figures it sets, and how it fails.
-#include "core/file_types.h"
-#include "core/pref_switch_lock.h"
-#include "core/transcode_job.h"
-#include "core/variables.h"
-#include "core/video_encoder.h"
-#include "core/wav_header.h"
+#include "core/files/file_types.h"
+#include "core/prefs/pref_switch_lock.h"
+#include "core/job/transcode_job.h"
+#include "core/job/variables.h"
+#include "core/job/video_encoder.h"
+#include "core/media/wav_header.h"
 #include "kzcommon/file_utils.h"
 #include "tests/encoders/job_fixture.h"
 #include "tests/support/temp_dir.h"

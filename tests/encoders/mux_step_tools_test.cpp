@@ -1,12 +1,12 @@
 // The steps after encoding on real tools: mkvmerge joins elementary streams
 // made by the test, flvmeta and AtomicParsley work on real files, and tags
 // with quotes and backslashes reach the files exactly.
-#include "core/core_strings.h"
-#include "core/host_event.h"
-#include "core/muxer_table.h"
-#include "core/mux_step.h"
-#include "core/post_tools.h"
-#include "core/task_control.h"
+#include "core/host/core_strings.h"
+#include "core/host/host_event.h"
+#include "core/job/muxer_table.h"
+#include "core/output/mux_step.h"
+#include "core/output/post_tools.h"
+#include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
 #include "tests/encoders/muxer_fixture.h"
 #include "tests/support/media_fixtures.h"

@@ -2,11 +2,11 @@
 // definitions, a temporary folder and a job whose stream entries a test fills.
 #pragma once
 
-#include "core/codec_defs.h"
-#include "core/engine_state.h"
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/tools/codec_defs.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "encoders/muxers.h"
 #include "tests/support/temp_dir.h"
 

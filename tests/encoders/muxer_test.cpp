@@ -1,7 +1,7 @@
 // The multiplexer objects: identity and container rules per type, the
 // command texts of every family, and that runs report the tool's outcome.
-#include "core/muxer_table.h"
-#include "core/task_queue.h"
+#include "core/job/muxer_table.h"
+#include "core/tasks/task_queue.h"
 #include "kzcommon/file_utils.h"
 #include "platform/command_line.h"
 #include "tests/encoders/muxer_fixture.h"

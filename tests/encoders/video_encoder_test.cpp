@@ -1,7 +1,7 @@
 // The video encoder base with real child processes (sh, dd, cat): the start
 // check, the byte stream that reaches the child, the flush at the end of the
 // input, a child that dies mid-stream, the console pump; and the factory.
-#include "core/host_event.h"
+#include "core/host/host_event.h"
 #include "encoders/video_encoder_factory.h"
 #include "platform/command_line.h"
 #include "tests/encoders/encoder_scene.h"

@@ -1,7 +1,7 @@
 // Controls bound to preferences on a real dialog: what each control kind shows
 // for each preference type, and what the user's changes store.
-#include "core/pref_access.h"
-#include "core/prefs.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/prefs.h"
 #include "gui/control_access.h"
 #include "gui/dialog_window.h"
 #include "gui/refresh_request.h"

@@ -1,9 +1,9 @@
 // The main window base on the virtual display: the deferred refresh of its
 // timer, the progress captions, the caption's length limit, the language menu
 // and the check marks shown when a menu opens.
-#include "core/engine_host.h"
-#include "core/pref_access.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main.h"
 #include "gui/gui_strings.h"

@@ -1,5 +1,5 @@
 // Menu resources, their translation with free mnemonics, and the preference menu.
-#include "core/prefs.h"
+#include "core/prefs/prefs.h"
 #include "gui/dialog_window.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"

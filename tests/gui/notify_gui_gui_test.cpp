@@ -1,10 +1,10 @@
 // The core event handler on the real prompt dialog: answers, assumed answers
 // and countdowns, the log buffer, task start and end with presets, and
 // questions from worker threads while the GUI thread waits.
-#include "core/engine_host.h"
-#include "core/pref_access.h"
-#include "core/pref_switch_lock.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/pref_access.h"
+#include "core/prefs/pref_switch_lock.h"
+#include "core/tasks/task_queue.h"
 #include "gui/gui_events.h"
 #include "gui/notify_gui.h"
 #include "gui/resource_ids.h"

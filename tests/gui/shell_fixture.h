@@ -3,8 +3,8 @@
 // temporary folder), fresh start-up state, and task-list hooks that record.
 #pragma once
 
-#include "core/prefs.h"
-#include "core/task_queue.h"
+#include "core/prefs/prefs.h"
+#include "core/tasks/task_queue.h"
 #include "gui/data_path.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"

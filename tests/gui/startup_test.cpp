@@ -1,7 +1,7 @@
 // Start-up without windows: the command line, the user data folder, the
 // edition, caption and status texts, and the exit code of a run.
-#include "core/engine_host.h"
-#include "core/pref_access.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/pref_access.h"
 #include "gui/data_path.h"
 #include "gui/gui_events.h"
 #include "gui/startup.h"

@@ -1,5 +1,5 @@
 // What the terminal says of a task: its line when it ends and its progress line.
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "gui/terminal_output.h"
 
 #include <gtest/gtest.h>

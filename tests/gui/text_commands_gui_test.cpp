@@ -2,10 +2,10 @@
 // verb's effect on the services it drives (recorded), its arguments and
 // owners, "COMMAND_ERROR" for an unknown verb, and remote senders held to
 // their allow-list.
-#include "core/engine_host.h"
-#include "core/option_services.h"
-#include "core/pref_access.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/run/option_services.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main.h"
 #include "gui/gui_strings.h"

@@ -1,8 +1,8 @@
 // The GUI loop on the virtual display: the main window shown and drawn, the
 // loop ended by "-exit", and a main window that cannot be made.
-#include "core/engine_host.h"
-#include "core/pref_access.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task_queue.h"
 #include "gui/dlg_main.h"
 #include "gui/message_loop.h"
 #include "gui/startup.h"

@@ -1,9 +1,9 @@
 // Audio-only tasks through the audio job run with the real decoders and
 // encoders: the loudness pre-pass before a normalised encode, two tracks
 // into two outputs, and an encoder that cannot start.
-#include "core/audio_encoder.h"
-#include "core/encoder_factory.h"
-#include "core/host_event.h"
+#include "core/job/audio_encoder.h"
+#include "core/job/encoder_factory.h"
+#include "core/host/host_event.h"
 #include "tests/core/host_recorder.h"
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"

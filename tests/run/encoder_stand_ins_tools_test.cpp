@@ -3,8 +3,8 @@
 // run and hand every later run to the real tool. Each misbehaviour ends its
 // task in Error within a bound, the next task of the queue is done, and no
 // stand-in is left running.
-#include "core/queue_loop.h"
-#include "core/task_control.h"
+#include "core/run/queue_loop.h"
+#include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
 #include "tests/run/task_run_fixture.h"
 #include "platform/pipe.h"

@@ -2,9 +2,9 @@
 // through the real sources, encoders and multiplexers: each task's final
 // state, error and output, the host events in their order, the final
 // message, and the progress figures while the queue runs.
-#include "core/progress.h"
-#include "core/queue_loop.h"
-#include "core/task_control.h"
+#include "core/run/progress.h"
+#include "core/run/queue_loop.h"
+#include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/queue_workers.h"
 #include "tests/run/task_run_fixture.h"

@@ -1,5 +1,5 @@
 // Whole tasks on lavfi clips: the finished files are read back with ffprobe.
-#include "core/task_control.h"
+#include "core/job/task_control.h"
 #include "tests/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 

@@ -1,9 +1,9 @@
 // The engine's start of the main server serves the program's htdocs on loopback.
 #include "server/engine_link.h"
 
-#include "core/engine_host.h"
-#include "core/prefs.h"
-#include "core/web_server_link.h"
+#include "core/host/engine_host.h"
+#include "core/prefs/prefs.h"
+#include "core/engine/web_server_link.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/http_client.h"
 #include "tests/support/temp_dir.h"

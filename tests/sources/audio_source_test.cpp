@@ -1,9 +1,9 @@
 // The audio source base: its factory by type, reading PCM from a real pipe
 // within a range, the priority figures, and the task's tracks and paths.
-#include "core/audio_source.h"
-#include "core/join_paths.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/job/audio_source.h"
+#include "core/tasks/join_paths.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "tests/sources/source_fixture.h"
 
 #include <unistd.h>

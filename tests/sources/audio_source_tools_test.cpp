@@ -4,8 +4,8 @@
 // file=/dev/fd/N of an inherited pipe (it has no pipe=0x... form), and with a
 // float filter in the chain it writes float samples under format tag 3,
 // which the base's header reader keeps.
-#include "core/audio_source.h"
-#include "core/child_process.h"
+#include "core/job/audio_source.h"
+#include "core/tools/child_process.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "tests/sources/source_fixture.h"

@@ -1,8 +1,8 @@
 // The decoder-tool audio sources (MPlayer, MEncoder, FFmpeg) on real tool runs: every sample of tracks in
 // several containers, exactly as many as ffprobe decodes, and a clear
 // failure for inputs that are not media.
-#include "core/audio_source.h"
-#include "core/transcode_job.h"
+#include "core/job/audio_source.h"
+#include "core/job/transcode_job.h"
 #include "tests/sources/source_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"

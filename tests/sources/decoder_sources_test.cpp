@@ -2,11 +2,11 @@
 // build (paths as single arguments, the options each setting gives), the
 // raw-file source's chunks, and the Windows Media tool's headers read from
 // pipes written here.
-#include "core/child_process.h"
-#include "core/color_space.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
-#include "core/video_source.h"
+#include "core/tools/child_process.h"
+#include "core/media/color_space.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
+#include "core/job/video_source.h"
 #include "platform/command_line.h"
 #include "platform/pipe.h"
 #include "sources/decoder_audio_source.h"

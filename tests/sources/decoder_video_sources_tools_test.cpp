@@ -3,8 +3,8 @@
 // picture options ask for, and a clear failure for inputs that are not whole
 // media. VLC refuses to run as root; as root the tests run the installed VLC
 // as an unprivileged user through a small wrapper script.
-#include "core/transcode_job.h"
-#include "core/video_source.h"
+#include "core/job/transcode_job.h"
+#include "core/job/video_source.h"
 #include "tests/sources/source_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"

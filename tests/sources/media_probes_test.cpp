@@ -1,6 +1,6 @@
 // The readers of the probes' reports: mediainfo's XML, mp4info's track table
 // and the player's "ID_" lines, on reports in the tools' own words.
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "sources/media_identify.h"
 #include "sources/media_info.h"
 

@@ -1,10 +1,10 @@
 // The stream scan on real mediainfo and MPlayer runs: every field the probes
 // fill, checked against what ffprobe reads from the same clip, and a clear
 // error for files that hold no media.
-#include "core/codec_queries.h"
-#include "core/core_strings.h"
-#include "core/file_types.h"
-#include "core/task_scan.h"
+#include "core/engine/codec_queries.h"
+#include "core/host/core_strings.h"
+#include "core/files/file_types.h"
+#include "core/job/task_scan.h"
 #include "sources/media_identify.h"
 #include "sources/media_info.h"
 #include "sources/scan_probes_install.h"

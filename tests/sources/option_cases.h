@@ -3,12 +3,12 @@
 // texts to the installed mplayer and mencoder.
 #pragma once
 
-#include "core/color_space.h"
-#include "core/engine_state.h"
-#include "core/file_types.h"
-#include "core/pref_access.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
+#include "core/media/color_space.h"
+#include "core/tasks/engine_state.h"
+#include "core/files/file_types.h"
+#include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
 #include "sources/player_options.h"
 #include "tests/support/temp_dir.h"
 

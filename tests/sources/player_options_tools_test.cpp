@@ -1,7 +1,7 @@
 // The built options handed to the installed mplayer and mencoder on small
 // lavfi clips: every table case must be accepted, and the options that shape
 // the output must shape it as meant (frame sizes and byte order, channel gains).
-#include "core/color_space.h"
+#include "core/media/color_space.h"
 #include "platform/command_line.h"
 #include "tests/sources/option_cases.h"
 #include "tests/support/media_fixtures.h"

@@ -3,12 +3,12 @@
 // table emptied afterwards.
 #pragma once
 
-#include "core/engine_host.h"
-#include "core/engine_state.h"
-#include "core/pref_access.h"
-#include "core/source_factory.h"
-#include "core/task.h"
-#include "core/task_queue.h"
+#include "core/host/engine_host.h"
+#include "core/tasks/engine_state.h"
+#include "core/prefs/pref_access.h"
+#include "core/job/source_factory.h"
+#include "core/tasks/task.h"
+#include "core/tasks/task_queue.h"
 #include "sources/source_factory.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The video source base: its factory, frames gathered from a real pipe,
 // placement into stacked pictures, the frame limit, the stack chain, and
 // the bounded fallback from one source type to the next.
-#include "core/color_space.h"
-#include "core/logger.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
-#include "core/video_source.h"
+#include "core/media/color_space.h"
+#include "core/host/logger.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
+#include "core/job/video_source.h"
 #include "tests/sources/source_fixture.h"
 
 #include <unistd.h>

@@ -3,12 +3,12 @@
 // writing raw frames and a WAVE stream to two inherited pipes; everything it
 // reads goes through the bases: the header by its chunks, PCM within the
 // range, frames up to the limit, and the close that ends the child.
-#include "core/child_process.h"
-#include "core/engine_host.h"
-#include "core/color_space.h"
-#include "core/task.h"
-#include "core/transcode_job.h"
-#include "core/video_source.h"
+#include "core/tools/child_process.h"
+#include "core/host/engine_host.h"
+#include "core/media/color_space.h"
+#include "core/tasks/task.h"
+#include "core/job/transcode_job.h"
+#include "core/job/video_source.h"
 #include "kzcommon/value_utils.h"
 #include "platform/command_line.h"
 #include "tests/sources/source_fixture.h"

@@ -1,0 +1,85 @@
+#include "core/media/wav_header.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kWavFormatExtensible = 0xFFFE;
+// Of an extensible format chunk: the sub-format GUID, whose first two bytes are the tag.
+constexpr int kSubFormatOffset = 24;
+constexpr int kFmtBytesRead = kSubFormatOffset + 2;
+
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Reads and drops count bytes; false when the stream ends first.
+bool Skip(const ByteReader& read, uint64_t count) {
+    char scrap[4096];
+    while (count) {
+        int piece = count < sizeof scrap ? static_cast<int>(count) : static_cast<int>(sizeof scrap);
+        if (ReadFully(read, scrap, piece) != piece) return false;
+        count -= static_cast<uint64_t>(piece);
+    }
+    return true;
+}
+
+}  // namespace
+
+void WavHeader::Update() {
+    blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
+    bytesPerSecond = sampleRate * blockAlign;
+    riffSize = dataSize + 36;
+}
+
+uint32_t InitWavHeader(WavHeader& header, int sampleRate, int channels, int bitsPerSample, int64_t dataSize) {
+    header = WavHeader{};
+    header.formatTag = kWavFormatPcm;
+    header.channels = static_cast<uint16_t>(channels);
+    header.sampleRate = static_cast<uint32_t>(sampleRate);
+    header.bitsPerSample = static_cast<uint16_t>(bitsPerSample);
+    header.dataSize = dataSize < 0 ? kWavOpenEnded : static_cast<uint32_t>(dataSize);
+    header.Update();
+    return header.riffSize;
+}
+
+int ReadWavHeader(const ByteReader& read, WavHeader& header) {
+    unsigned char riff[12];
+    if (ReadFully(read, riff, sizeof riff) != sizeof riff) return -1;
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return -1;
+    bool haveFormat = false;
+    WavHeader result;
+    while (true) {
+        unsigned char chunk[8];
+        if (ReadFully(read, chunk, sizeof chunk) != sizeof chunk) return -1;
+        uint32_t size = Le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) return -1;
+            // A size that cannot be a real one is what tools write when they cannot seek back.
+            result.dataSize = size > UINT32_MAX - 36 ? kWavOpenEnded : size;
+            result.riffSize = result.dataSize + 36;
+            header = result;
+            return 0;
+        }
+        uint64_t skip = size + (size & 1);  // chunks are padded to even sizes
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16) return -1;
+            unsigned char fmt[kFmtBytesRead] = {};
+            int want = size < kFmtBytesRead ? static_cast<int>(size) : kFmtBytesRead;
+            if (ReadFully(read, fmt, want) != want) return -1;
+            skip -= static_cast<uint64_t>(want);
+            result.formatTag = Le16(fmt);
+            if (result.formatTag == kWavFormatExtensible && want == kFmtBytesRead)
+                result.formatTag = Le16(fmt + kSubFormatOffset);
+            result.channels = Le16(fmt + 2);
+            result.sampleRate = Le32(fmt + 4);
+            result.bytesPerSecond = Le32(fmt + 8);
+            result.blockAlign = Le16(fmt + 12);
+            result.bitsPerSample = Le16(fmt + 14);
+            haveFormat = true;
+        }
+        if (!Skip(read, skip)) return -1;
+    }
+}

@@ -1,0 +1,16 @@
+#include "core/prefs/protected_prefs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+bool IsProtectedPrefKey(const char* key) {
+    if (!key) return false;
+    std::string lower(key);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t dot = lower.rfind('.');
+    const std::string_view last = std::string_view(lower).substr(dot == std::string::npos ? 0 : dot + 1);
+    return last.starts_with("path") || last.ends_with("path") || last == "command" || last == "options" ||
+           lower == "muxer.atom.ini";  // its lines are the atom tool's options
+}

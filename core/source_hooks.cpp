@@ -1,9 +1,0 @@
-#include "core/source_hooks.h"
-
-namespace {
-SourceHooks g_hooks{};
-}
-
-void SetSourceHooks(const SourceHooks& hooks) { g_hooks = hooks; }
-
-const SourceHooks& GetSourceHooks() { return g_hooks; }
