@@ -1,9 +1,10 @@
 #!/bin/bash
 # The task run against the bare shell pipeline of the same tools: a 1080p,
 # ten-second lavfi clip encoded with x264 (5000 kbit/s) and LAME (128 kbit/s)
-# into Matroska, once by velq_transcode (FFmpeg as its video and audio
-# source) and once by ffmpeg | x264, ffmpeg | lame and mkvmerge, at the x264
-# presets "veryfast" and "ultrafast". The pipeline's x264 gets exactly the
+# into Matroska, once by velq_transcode (the program's own start-up and queue
+# run, FFmpeg as its video and audio source) and once by ffmpeg | x264,
+# ffmpeg | lame and mkvmerge, at the x264 presets "veryfast" and
+# "ultrafast". The pipeline's x264 gets exactly the
 # options the task run gave it (recorded by a wrapper). Prints the wall times
 # and the ratio pipeline / task run (above 1.0: the task run is faster), and
 # the same after taking off the task run's fixed cost, measured as its time

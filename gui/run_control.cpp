@@ -5,6 +5,7 @@
 #include "core/run/option_services.h"
 #include "core/prefs/pref_access.h"
 #include "core/run/queue_loop.h"
+#include "core/run/queue_run.h"
 #include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main_base.h"
@@ -21,26 +22,14 @@
 #include "gui/win_main.h"
 #include "kzcommon/file_utils.h"
 
-#include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
 
 namespace {
 
-constexpr int kMaxWorkers = 2;
 constexpr int kPreviousRunWaitMs = 3000;
-constexpr int kWorkerStartGapMs = 100;
 constexpr int kBenchmarkPageWidth = 1000;
 constexpr int kBenchmarkPageHeight = 700;
-
-struct Worker {
-    std::thread thread;
-    std::atomic<bool> ended{false};
-};
-
-Worker g_workers[kMaxWorkers];
-int g_startedWorkers = 0;  // GUI thread only
 
 // Runs counted as they end, and the run the user chose the action for.
 std::atomic<int32_t> g_runsEnded{0};
@@ -65,17 +54,6 @@ int CheckDestination() {
         if (BrowseForPath(GuiText("CHANGE_DEST_DIR"), folder) <= 0) return -1;
         SetPrefString("overall.task.destdir", folder.c_str());
     }
-}
-
-// The ready tasks: neither done nor marked to skip. In benchmark mode every task runs again.
-int CountReadyTasks() {
-    QueueSnapshot queue;
-    int ready = 0;
-    for (Task* task : queue.tasks()) {
-        if (TaskModeIs(TaskMode::Benchmark)) task->state = TaskState::Ready;
-        if (task->state != TaskState::Done && !(task->flags & TaskSkip)) ++ready;
-    }
-    return ready;
 }
 
 void ResetAllToReady() {
@@ -123,8 +101,7 @@ void FinishRun(int result) {
                 DoPowerAction(ActionOnFinish - 1);
             }
             // Not the number of files encoded: a run with a failed task must not end the program with 0.
-            if (quitAfterRun)
-                PostQuitMessage(result == QueueRunFailed ? kExitRunFailed : RunExitCode(AppHost().stats));
+            if (quitAfterRun) PostQuitMessage(QueueRunExitCode(result, AppHost().stats));
         }
     }
     if (TaskModeIs(TaskMode::Benchmark) && TheStartup().uiMode == 0) {
@@ -133,21 +110,7 @@ void FinishRun(int result) {
     }
 }
 
-void TranscodeSessionThread(int workerIndex) {
-    EngineHost& host = AppHost();
-    int result = RunQueue(workerIndex);
-    // Only the last worker to leave the loop finishes the run.
-    if (--host.runningWorkers == 0) FinishRun(result);
-    g_workers[workerIndex].ended = true;
-}
-
 }  // namespace
-
-int QueueWorkerCount(int parallelize, int readyTasks, bool streaming) {
-    if (streaming) return 1;
-    int count = std::min(std::min(parallelize, kMaxWorkers), readyTasks);
-    return count > 0 ? count : 1;
-}
 
 void ChooseActionOnFinish(int32_t action) {
     ActionOnFinish = action;
@@ -156,22 +119,7 @@ void ChooseActionOnFinish(int32_t action) {
 
 bool ActionChosenForThisRun() { return g_actionChosenFor == g_runsEnded; }
 
-int WaitTranscodeThreads(int milliseconds) {
-    if (g_startedWorkers == 0) return -1;
-    auto allEnded = [] {
-        for (int i = 0; i < g_startedWorkers; ++i)
-            if (!g_workers[i].ended) return false;
-        return true;
-    };
-    if (!WaitPumping(allEnded, milliseconds)) return 0;
-    for (int i = 0; i < g_startedWorkers; ++i) {
-        g_workers[i].thread.join();
-        g_workers[i].ended = false;
-    }
-    g_startedWorkers = 0;
-    AppHost().parallelWorkers = 0;
-    return 1;
-}
+int WaitTranscodeThreads(int milliseconds) { return WaitQueueRun(milliseconds, WaitPumping); }
 
 int StartTranscode() {
     if (WaitTranscodeThreads(kPreviousRunWaitMs) == 0) {
@@ -199,25 +147,17 @@ int StartTranscode() {
         }
     }
     Notify(HostEvent::ExpertViewText, nullptr);
-    AppHost().stats.tasksInRun = rows;
     runningRow = 0;
     if (CDlgMainBase* main = MainWindow()) {
         main->OnTranscodeStarted(false);
         main->CreateConsole();
     }
-    const int workers = QueueWorkerCount(GetPrefInt("overall.task.parallelize"), ready, streaming);
-    AppHost().parallelWorkers = workers;
     if (CDlgMainBase* main = MainWindow()) main->SetCaption(GuiText("preprocessing"));
-    // Counted in before any starts, so a first worker that finishes quickly
-    // does not take itself for the last one.
-    AppHost().runningWorkers += workers;
-    for (int i = 0; i < workers; ++i) {
-        g_workers[i].ended = false;
-        g_workers[i].thread = std::thread(TranscodeSessionThread, i);
-        g_startedWorkers = i + 1;
-        WaitPumping([] { return false; }, kWorkerStartGapMs);
-    }
-    return 0;
+    QueueRun run;
+    run.readyTasks = ready;
+    run.onEnd = FinishRun;
+    run.wait = WaitPumping;
+    return StartQueueRun(run);
 }
 
 int StartBenchmark() {

@@ -1,7 +1,7 @@
-// Run control: starting a run of the queue on one or two worker threads, each
-// running the core's queue loop, and what the last worker does when the run
-// ends (the benchmark page, or the action after the queue and the program's
-// end). Start, benchmark and wait run on the GUI thread.
+// Run control: the window's checks and prompts before a run of the queue,
+// which the core's queue run (core/run/queue_run.h) then starts, and what the
+// last worker does when the run ends (the benchmark page, or the action after
+// the queue and the program's end). Start, benchmark and wait run on the GUI thread.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@ int StartBenchmark();
 // 1 when every worker has ended (they are then forgotten and the worker count
 // is 0), 0 when some still run after the wait, -1 when none was started.
 int WaitTranscodeThreads(int milliseconds);
-
-// How many workers a run starts: "overall.task.parallelize" (at most 2), no
-// more than there are ready tasks, at least 1; one in streaming mode.
-int QueueWorkerCount(int parallelize, int readyTasks, bool streaming);
 
 // The user chose the action after the queue (ActionOnFinish) for the run
 // under way, or for the next one when none runs. Only then may the shutdown

@@ -1,12 +1,9 @@
 #include "gui/startup.h"
 
-#include "core/tools/codec_defs.h"
-
-#include "core/engine/engine.h"
 #include "core/host/engine_host.h"
 #include "core/host/one_arg_format.h"
 #include "core/prefs/pref_access.h"
-#include "core/prefs/prefs.h"
+#include "core/engine/program_start.h"
 #include "core/engine/web_server_link.h"
 #include "gui/data_path.h"
 #include "gui/gui_events.h"
@@ -105,26 +102,26 @@ int InitApplication() {
     // The command line's relative names are the user's, taken from where the program was started.
     char started[PATH_MAX];
     s.startFolder = getcwd(started, sizeof started) ? started : "";
-    // Relative names (data files, lang.xml, prefs.xml in the program folder) are taken from here.
-    if (chdir(GetAppPath().c_str()) != 0) std::perror("velquarion: program folder");
     EngineHost& host = AppHost();
     host.callback = NotifyGui;
     host.buildNumber = kBuildNumber;
     s.editionTag.clear();
-    if (LoadCoreDefinitions(false, s.definitionsFile.c_str(), 0, "VelquarionPrefs") != 0)
-        return ShowStartupError("Error initializing preference tree.");
-    LoadPresetFile("kzcore64.xml", nullptr, false);
-    LoadPresetFile("defaults.xml", nullptr, false);
-    if (IsUnderWine()) LoadPresetFile("wine.xml", nullptr, false);
-    if (LoadCodecDefs(false, (GetAppPath() + "kzcodecs.xml").c_str(), 0) != 0)
-        return ShowStartupError("Error loading codecs definition file.");
-    FindEdition();
-    if (FileExist((GetAppPath() + "kzlocal.dat").c_str())) SetPrefDefault("overall.ui.dataDir", ".");
-    LoadPresetFile(UserPrefsPath().c_str(), nullptr, false);
-    // Before any tool runs: the terminal is for the program's own messages.
-    if (OpenToolLog(GetDataPath(kToolLogName)) != 0) std::perror("velquarion: tool log");
-    StartStartupThread();
-    if (InitEngine(&host) != EngineStarted) return ShowStartupError("Error initializing the core engine.");
+    ProgramStart start;
+    start.definitionsFile = s.definitionsFile;
+    // The edition names the standard data folder; a kzlocal.dat beside the program keeps the data there.
+    start.userPrefsPath = [] {
+        FindEdition();
+        if (FileExist((GetAppPath() + "kzlocal.dat").c_str())) SetPrefDefault("overall.ui.dataDir", ".");
+        return UserPrefsPath();
+    };
+    start.beforeEngine = [] {
+        // Before any tool runs: the terminal is for the program's own messages.
+        if (OpenToolLog(GetDataPath(kToolLogName)) != 0) std::perror("velquarion: tool log");
+        StartStartupThread();
+        return true;
+    };
+    if (const int result = StartProgram(host, start); result != ProgramStarted)
+        return ShowStartupError(ProgramStartFailure(result));
     s.webServerRuns = host.httpPort != 0;
     LoadLanguage();
     s.caption = BuildCaption(GetPrefString("overall.ui.caption"));

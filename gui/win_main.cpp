@@ -84,8 +84,6 @@ bool StopWorkersPumping() {
 
 void SetMainObjectFactory(MainObjectFactory factory) { g_factory = factory ? factory : MakeMainObject; }
 
-int RunExitCode(const RunStats& stats) { return stats.errorFiles > 0 ? kExitRunFailed : 0; }
-
 int RunGuiLoop(const std::vector<CommandToken>& tokens) {
     StartupState& s = TheStartup();
     s.uiMode = GetPrefInt("overall.ui.mode");

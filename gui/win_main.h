@@ -2,6 +2,7 @@
 // builds the main window and runs the message loop, and the exit sequence.
 #pragma once
 
+#include "core/run/queue_run.h"
 #include "gui/startup_command_line.h"
 
 #include <memory>
@@ -9,19 +10,14 @@
 #include <vector>
 
 class CDlgMainBase;
-struct RunStats;
 
-// The exit codes besides a quit message's own.
-constexpr int kExitFailed = -1;    // start-up failed
-constexpr int kExitRunFailed = 1;  // a task of the run failed, or the run asked for did not start
+// The exit code besides a quit message's own and those of a run (core/run/queue_run.h).
+constexpr int kExitFailed = -1;  // start-up failed
 
 // Makes the main object: the drop box (with the definition's name) or the main window.
 using MainObjectFactory = std::unique_ptr<CDlgMainBase> (*)(bool dropBox, const std::string& dropBoxName);
 // Null restores the default: CDlgMain, and no drop box.
 void SetMainObjectFactory(MainObjectFactory factory);
-
-// The exit code that ends the program after a queue run: 0 when no task of the run failed.
-int RunExitCode(const RunStats& stats);
 
 // Builds the main window (again while the UI mode moves between the two window
 // classes) and runs the message loop: the quit message's exit code, or

@@ -96,6 +96,31 @@ TEST(TranscodeFilesTest, BackslashIsPartOfTheOutputNameAndMakesNoFolder) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("back")));
 }
 
+// The files run through the program's queue run, which relocates each source
+// by how its task ended once the task is through.
+TEST(TranscodeFilesTest, RunsThroughTheQueueRunWhichRelocatesEachSourceByItsOutcome) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    TempDir dir;
+    ClipSpec spec;
+    spec.container = "mp4";
+    const std::string clip = MakeClip(dir.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    const std::string damaged = dir.file("damaged.mp4");
+    ASSERT_TRUE(WriteFile(damaged, "not a media file"));
+    for (const char* folder : {"done", "failed", "tmp"}) ASSERT_TRUE(std::filesystem::create_directory(dir.file(folder)));
+    const ProgramResult run = RunProgram(
+        {VELQ_TRANSCODE, "--set", "overall.task.tempdir=" + dir.file("tmp/"), "--set", "overall.automation.relocInputs=1",
+         "--set", "overall.automation.relocInputsPath=" + dir.file("done/"), "--set", "overall.automation.relocErrors=1",
+         "--set", "overall.automation.relocErrorsPath=" + dir.file("failed/"), clip, damaged});
+    EXPECT_EQ(1, run.exitCode) << "one of the two files failed";
+    EXPECT_NE(std::string::npos, run.output.find(clip + " -> " + dir.file("clip.mkv"))) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(damaged + ": failed")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"clip.mp4"}, FolderNames(dir.file("done")));
+    EXPECT_EQ(std::vector<std::string>{"damaged.mp4"}, FolderNames(dir.file("failed")));
+    EXPECT_EQ(1, ProbeClip(dir.file("clip.mkv")).videoStreams) << "the output stays where it was written";
+}
+
 // A multiplexer killed with the program while it writes: nothing under the
 // final name, and a later start (never one while the run lives) removes
 // what it left. The stand-in writes the start of a Matroska file, tells the

@@ -1,6 +1,7 @@
 // The pure parts of text commands and run control: splitting, the "seek" and
 // "preview" arguments, the player-command filter, the allow-list of commands
 // from the network and downloaded documents, and the number of queue workers.
+#include "core/run/queue_run.h"
 #include "gui/run_control.h"
 #include "gui/text_commands.h"
 
