@@ -1,5 +1,6 @@
 // The program's preference definitions at their defaults, the codec
-// definitions, a temporary folder and a job whose stream entries a test fills.
+// definitions, a temporary folder and a job whose stream entries a test fills;
+// and scripts that stand in for tools.
 #pragma once
 
 #include "core/tools/codec_defs.h"
@@ -11,6 +12,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -37,3 +40,11 @@ protected:
     Task task;
     TranscodeJob job;
 };
+
+// A tool file that writes a script of our own stands in for a tool this machine lacks.
+inline std::string FakeTool(const TempDir& dir, const std::string& name, const std::string& body) {
+    std::string path = dir.file(name);
+    WriteFile(path, "#!/bin/sh\n" + body + "\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}

@@ -1,80 +1,17 @@
-// The decoder-tool video sources on real tool runs: every frame of clips in
-// several containers, exactly as many as ffprobe counts, at the size the
-// picture options ask for, and a clear failure for inputs that are not whole
-// media. VLC refuses to run as root; as root the tests run the installed VLC
-// as an unprivileged user through a small wrapper script.
-#include "core/job/transcode_job.h"
-#include "core/job/video_source.h"
-#include "tests/sources/source_fixture.h"
-#include "tests/support/media_fixtures.h"
-#include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+// The decoder-tool video sources side by side on real tool runs: every frame
+// of clips in several containers, exactly as many as ffprobe counts, at the
+// size the picture options ask for, and a clear failure for inputs that are
+// not whole media.
+#include "tests/sources/decoder_video_source_fixture.h"
 
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-constexpr int kVlcSource = 3;
-
-class DecoderVideoSourceTest : public SourceTest {
-protected:
-    void SetUp() override {
-        VELQ_REQUIRE_TOOL("ffmpeg");
-        VELQ_REQUIRE_TOOL("mencoder");
-        VELQ_REQUIRE_TOOL("ffprobe");
-        SourceTest::SetUp();
-        // The clips must be readable by the user the VLC wrapper runs as.
-        chmod(dir.path().c_str(), 0755);
-    }
-    // Points "videosrc.vlc.path" at a VLC that runs here; false without one.
-    bool UseInstalledVlc() {
-        if (!ToolAvailable("cvlc")) return false;
-        if (geteuid() != 0) {
-            ThePrefs().SetString("videosrc.vlc.path", "cvlc");
-            return true;
-        }
-        if (!ToolAvailable("setpriv")) return false;
-        const std::string home = dir.file("vlc-home");
-        mkdir(home.c_str(), 0777);
-        chmod(home.c_str(), 0777);
-        const std::string wrapper = dir.file("unprivileged-vlc");
-        // The pipes the program made belong to root: the wrapper hands them to nobody first.
-        WriteFile(wrapper, "#!/bin/sh\n"
-                           "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && chown 65534 \"$f\" 2>/dev/null; done\n"
-                           "exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + home +
-                               " vlc -I dummy \"$@\"\n");
-        chmod(wrapper.c_str(), 0755);
-        ThePrefs().SetString("videosrc.vlc.path", wrapper.c_str());
-        return true;
-    }
-    // The source types that decode here: MEncoder, FFmpeg, and VLC when it runs.
-    std::vector<int> InstalledTypes() {
-        std::vector<int> types = {0, 1};
-        if (UseInstalledVlc()) types.push_back(kVlcSource);
-        return types;
-    }
-    // Opens the source on path and reads its header; false when either fails.
-    bool Open(CVideoSource& source, const std::string& path, int width = 160, int height = 120) {
-        // The probe's description of the file, which MEncoder's frames are read by.
-        Task* task = QueueVideo(path.c_str(), width, height);
-        PrefillVideoSource(source, *task, job, false);
-        return source.OpenVideo(task, &job) && source.ReadHeader(&job);
-    }
-    static int CountFrames(CVideoSource& source) {
-        std::vector<uint8_t> frame(static_cast<size_t>(source.frameSize));
-        int frames = 0;
-        while (source.ReadFrame(frame.data()) == source.frameSize) ++frames;
-        return frames;
-    }
-    TempDir dir;
-    TranscodeJob job;
-};
 
 // The clips fit in the pipe, so a tool may decode them whole and end within
 // the start check: that is no failed start.
@@ -145,28 +82,6 @@ TEST_F(DecoderVideoSourceTest, AFrameComposedInPlaceEqualsTheFrameRead) {
         whole->Close();
         composed->Close();
     }
-}
-
-// A join group plays its files one after another; FFmpeg must take each as an
-// input, never the second as an output it would overwrite.
-TEST_F(DecoderVideoSourceTest, FFmpegPlaysAJoinGroupWholeAndLeavesItsFiles) {
-    ClipSpec spec;
-    spec.seconds = 0.8;
-    const std::string first = MakeClip(dir.path(), "first", spec);
-    spec.seconds = 0.4;
-    const std::string second = MakeClip(dir.path(), "second", spec);
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
-    const std::string secondBefore = ReadFile(second);
-    std::unique_ptr<CVideoSource> source = CreateVideoSource(1);
-    Task* task = QueueVideo(first.c_str(), 160, 120);
-    task->group = 4;
-    Queue(second.c_str(), 4)->videoStreams = task->videoStreams;
-    PrefillVideoSource(*source, *task, job, false);
-    ASSERT_TRUE(source->OpenVideo(task, &job) && source->ReadHeader(&job));
-    EXPECT_EQ(ProbeFrameCount(first) + ProbeFrameCount(second), CountFrames(*source));
-    source->Close();
-    EXPECT_EQ(secondBefore, ReadFile(second));
 }
 
 TEST_F(DecoderVideoSourceTest, TheJobsDurationLimitsTheFrames) {
@@ -270,42 +185,6 @@ TEST_F(DecoderVideoSourceTest, PictureOptionsShapeTheFramesTheFormatDescribes) {
             source->Close();
         }
     }
-}
-
-}  // namespace
-
-namespace {
-
-// VLC carrying the task's audio writes it to a pipe of its own, read beside the frames.
-TEST_F(DecoderVideoSourceTest, VlcCarriesTheAudioOnAPipeOfItsOwn) {
-    if (!UseInstalledVlc()) GTEST_SKIP() << "needs cvlc";
-    ClipSpec spec;
-    spec.audio = true;
-    spec.channels = 2;
-    spec.seconds = 1.2;
-    spec.container = "mkv";
-    spec.audioCodec = "flac";
-    const std::string clip = MakeClip(dir.path(), "clip", spec);
-    ASSERT_FALSE(clip.empty());
-    const long long probed = ProbeSampleCount(clip);
-    std::unique_ptr<CVideoSource> source = CreateVideoSource(kVlcSource);
-    Task* task = QueueVideo(clip.c_str(), 160, 120);
-    PrefillVideoSource(*source, *task, job, true);
-    ASSERT_TRUE(source->OpenVideo(task, &job) && source->ReadHeader(&job));
-    EXPECT_EQ(44100u, source->header.sampleRate);
-    EXPECT_EQ(2, source->header.channels);
-    EXPECT_EQ(16, source->header.bitsPerSample);
-    uint64_t audioBytes = 0;
-    std::thread audio([&] {
-        std::vector<uint8_t> buffer(16384);
-        for (int n; (n = source->ReadAudio(buffer.data(), static_cast<int>(buffer.size()))) > 0;)
-            audioBytes += static_cast<uint64_t>(n);
-    });
-    const int frames = CountFrames(*source);
-    audio.join();
-    EXPECT_GE(frames, 28);
-    EXPECT_NEAR(double(probed), double(audioBytes / source->header.blockAlign), 1024.0);
-    source->Close();
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
-#include "platform/cpu_clock.h"
 #include "platform/cpu_info.h"
-#include "platform/network_adapters.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,27 +43,6 @@ TEST(CpuInfoTest, AgreesWithTheKernel) {
     cpu.Query();
     EXPECT_EQ(99, cpu.cores) << "a core count already known is kept";
     EXPECT_EQ(" Intel Core i7 @ 3.0GHz ", ReduceBlankRuns("   Intel  Core   i7 @ 3.0GHz   "));
-}
-
-TEST(CpuClockTest, MeasuresOverTheIntervalSinceTheLastCall) {
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
-    EXPECT_GT(MeasureCpuClock(1), 0u);  // a reset measures over a 100 ms sleep of its own
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GT(MeasureCpuClock(0), 0u);  // since the last call
-}
-
-TEST(NetworkAdaptersTest, LoopbackIsListedAndNotPhysical) {
-    std::vector<NetworkAdapter> adapters;
-    ASSERT_TRUE(ListNetworkAdapters(adapters));
-    bool sawLoopback = false;
-    for (const NetworkAdapter& a : adapters)
-        if (a.loopback) {
-            sawLoopback = true;
-            EXPECT_FALSE(a.physical) << a.name;
-        }
-    EXPECT_TRUE(sawLoopback);
 }
 
 }  // namespace

@@ -1,53 +1,16 @@
-// The multiplexer objects: identity and container rules per type, the
-// command texts of every family, and that runs report the tool's outcome.
-#include "core/job/muxer_table.h"
+// The multiplexer families side by side: container rules per type, format
+// lists, the command texts of every family, and that runs report the tool's
+// outcome.
 #include "core/tasks/task_queue.h"
-#include "kzcommon/file_utils.h"
 #include "platform/command_line.h"
 #include "tests/encoders/muxer_fixture.h"
 #include "tests/support/temp_dir.h"
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
-
-struct IdentityCase {
-    int type;
-    const char* name;
-    const char* path;
-};
-
-TEST_F(MuxerTest, FactoryMakesEachTypeWithItsNameAndTool) {
-    const IdentityCase cases[] = {
-        {0, "MP4Box", "mp4box"}, {1, "MKVMerge", "mkvmerge"}, {2, "tsMuxeR", "tsmuxer"},
-        {3, "MEncoder", "mencoder"}, {4, "FFmpeg", "ffmpeg"}, {5, "PMP", "pmp_muxer"},
-        {6, "MP4Creator", "mp4creator"}, {7, "VCD", "vcdimager"},
-    };
-    for (const IdentityCase& c : cases) {
-        auto muxer = Make(c.type);
-        ASSERT_TRUE(muxer) << c.type;
-        EXPECT_STREQ(c.name, muxer->GetName());
-        EXPECT_EQ(c.path, muxer->GetPath());
-        EXPECT_STREQ("out", muxer->GetExtension());
-    }
-    const char* const labels[] = {"MP4Box", "MKVMerge", "tsMuxeR", "MEncoder", "FFmpeg", "PMP", "MP4Creator", "VCD"};
-    for (int type = 0; type < 8; ++type) EXPECT_EQ(labels[type], Make(type)->name);
-    EXPECT_FALSE(Make(8));
-    EXPECT_FALSE(Make(-1));
-}
-
-TEST_F(MuxerTest, EngineTableUsesTheInstalledFactory) {
-    InstallMuxerFactory();
-    ASSERT_EQ(0, CreateMuxerTable());
-    ASSERT_TRUE(GetMuxer(MuxerFfmpeg));
-    EXPECT_STREQ("FFmpeg", GetMuxer(MuxerFfmpeg)->GetName());
-    DestroyMuxerTable();
-    EXPECT_FALSE(GetMuxer(MuxerFfmpeg));
-}
 
 // One row per multiplexer and job shape: the container the job asks for, whether
 // it has video, the video format, and what the multiplexer answers.
@@ -84,26 +47,6 @@ TEST_F(MuxerTest, ContainerRulesForEveryFormat) {
     EXPECT_EQ(1, Make(0)->GetEncoderContainer(nullptr));
 }
 
-TEST_F(MuxerTest, FfmpegExtensionFollowsTheContainerPreference) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"AVI", "avi"}, {"MP4", "mp4"}, {"MKV", "mkv"}, {"MPEG TS", "ts"}, {"FLV", "flv"}, {"3GP", "3gp"},
-        {"MOV", "mov"}, {"OGG", "ogg"}, {"WebM", "webm"}, {"NUT", "nut"}, {"M2TS", "m2ts"},
-    };
-    auto muxer = Make(MuxerFfmpeg);
-    for (const auto& [container, extension] : cases) {
-        ASSERT_TRUE(SetPrefFromText("overall.container.format", container));
-        EXPECT_EQ(extension, muxer->GetOutputExtension(&job)) << container;
-    }
-    job.videoEnabled = false;
-    SetPrefFromText("overall.container.format", "MP4");
-    EXPECT_EQ("m4a", muxer->GetOutputExtension(&job));
-    SetPrefFromText("overall.container.format", "MKV");
-    EXPECT_EQ("mka", muxer->GetOutputExtension(&job));
-    // Default has no container of its own: without an encoder the base extension stands.
-    SetPrefFromText("overall.container.format", "Default");
-    EXPECT_EQ("out", muxer->GetOutputExtension(&job));
-}
-
 TEST_F(MuxerTest, FormatListsAnswerByName) {
     EXPECT_TRUE(Make(MuxerMatroska)->IsFormatSupported("Vorbis"));
     EXPECT_FALSE(Make(MuxerMencoder)->IsFormatSupported("FLAC"));
@@ -111,21 +54,6 @@ TEST_F(MuxerTest, FormatListsAnswerByName) {
     EXPECT_FALSE(Make(MuxerVcd)->IsFormatSupported("MP3"));
     EXPECT_TRUE(Make(MuxerPmp)->IsFormatSupported("PMP"));
     EXPECT_FALSE(Make(MuxerTsMuxer)->IsFormatSupported("Vorbis"));
-}
-
-// The shared MP4Box object answers each job by that job's output: a 3GP job
-// before it does not make an MP4 job with MP3 audio look unsupported.
-TEST_F(MuxerTest, Mp4boxFormatsFollowEachJobNotThePreviousOne) {
-    auto muxer = Make(MuxerMp4Box);
-    Add(0, MuxStreamVideo, "/v/a.264");
-    TranscodeJob phoneJob;
-    phoneJob.container = 13;
-    phoneJob.muxStreams[0] = job.muxStreams[0];
-    EXPECT_NE("", muxer->BuildCommand(&phoneJob, "/v/out.3gp"));
-    EXPECT_FALSE(muxer->IsFormatSupportedForJob(&phoneJob, "MP3"));
-    job.container = 3;
-    EXPECT_TRUE(muxer->IsFormatSupportedForJob(&job, "MP3"));
-    EXPECT_TRUE(muxer->IsFormatSupported("MP3"));
 }
 
 TEST_F(MuxerTest, EmptyMuxListGivesNoCommandExceptTsAndPmp) {
@@ -224,50 +152,6 @@ TEST_F(MuxerTest, CommandTexts) {
     task.job = nullptr;
 }
 
-TEST_F(MuxerTest, TsMetaFileAndDiscOutput) {
-    SetPrefFromText("overall.video.mode", "2");
-    SetPrefFromText("overall.video.bufSize", "2000");
-    SetPrefFromText("overall.video.bitrate", "8000");
-    job.videoBitrate = 8000;
-    Add(0, MuxStreamVideo, "/v/a.264");
-    Add(1, MuxStreamAudio, "/v/a.ac3");
-    Add(2, MuxStreamAudio, "/v/b.m4a");
-    Add(3, MuxStreamAudio, "/v/c.ogg");
-    EXPECT_EQ("MUXOPT --no-pcr-on-video-pid --new-audio-pes --cbr --bitrate=8000 --vbv-len=250\n"
-              "V_MPEG4/ISO/AVC, \"/v/a.264\", insertSEI, contSPS\n"
-              "A_AC3, \"/v/a.ac3\"\n"
-              "A_AAC, \"/v/b.m4a\", track=1\n",
-              CTSMuxer::MetaText(&job));
-    auto muxer = Make(MuxerTsMuxer);
-    std::vector<std::string> argv = CommandLineToArgv(muxer->BuildCommand(&job, "/o/r.ts"));
-    EXPECT_EQ("/o/r.ts", argv.back());
-    EXPECT_TRUE(argv[1].ends_with(".meta")) << argv[1];
-    SetPrefFromText("muxer.tsmuxer.output", "1");
-    SetPrefString("overall.task.destdir", "/discs/");
-    argv = CommandLineToArgv(muxer->BuildCommand(&job, "/o/r.ts"));
-    EXPECT_NE("/o/r.ts", argv.back());
-    EXPECT_EQ(0u, argv.back().find("/discs")) << argv.back();
-}
-
-TEST_F(MuxerTest, VcdCommandComesFromItsTemplate) {
-    auto muxer = Make(MuxerVcd);
-    std::vector<std::string> argv = CommandLineToArgv(muxer->BuildCommand(&job, "/o/r.bin"));
-    ASSERT_GE(argv.size(), 4u);
-    EXPECT_EQ("vcdimager", argv[0]);
-    EXPECT_EQ("-t", argv[1]);
-    EXPECT_EQ("vcd2", argv[2]);
-    muxer->name = "None";
-    EXPECT_EQ("", muxer->BuildCommand(&job, "/o/r.bin"));
-}
-
-// A tool file that writes a script of our own stands in for a tool this machine lacks.
-std::string FakeTool(const TempDir& dir, const std::string& name, const std::string& body) {
-    std::string path = dir.file(name);
-    WriteFile(path, "#!/bin/sh\n" + body + "\n");
-    chmod(path.c_str(), 0755);
-    return path;
-}
-
 TEST_F(MuxerTest, RunReportsTheToolsOutcome) {
     Add(0, MuxStreamVideo, dir.file("a.264"));
     auto mencoder = Make(MuxerMencoder);
@@ -290,16 +174,6 @@ TEST_F(MuxerTest, RunReportsTheToolsOutcome) {
     EXPECT_GT(0, Make(MuxerMp4Creator)->ExtractTrack(dir.file("a.mp4"), dir.file("a.aac"), 1));
 }
 
-TEST_F(MuxerTest, TsRunWritesTheMetaFileAndRemovesIt) {
-    std::string copy = dir.file("seen.meta");
-    SetPrefString("muxer.tsmuxer.path", FakeTool(dir, "tsmuxer(fake)", "cp \"$1\" '" + copy + "'").c_str());
-    Add(0, MuxStreamVideo, "/v/a.264");
-    auto muxer = Make(MuxerTsMuxer);
-    EXPECT_TRUE(muxer->Run(&job, dir.file("r.ts")));
-    EXPECT_EQ(CTSMuxer::MetaText(&job), ReadFile(copy));
-    EXPECT_FALSE(FileExist(CTSMuxer::MetaPath(&job).c_str()));
-}
-
 TEST_F(MuxerTest, StoppedTaskEndsAHungMuxer) {
     std::thread stopper([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -311,42 +185,5 @@ TEST_F(MuxerTest, StoppedTaskEndsAHungMuxer) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
-// MP4Box is absent here: fake tools stand in for a failing and a working extraction.
-TEST_F(MuxerTest, PmpKeepsAudioWhenFakeExtractionFails) {
-    std::string m4a = dir.file("a.M4A");
-    WriteFile(m4a, "audio");
-    Add(0, MuxStreamAudio, m4a);
-    SetPrefString("muxer.mp4box.path", FakeTool(dir, "mp4box-fails", "exit 1").c_str());
-    auto muxer = Make(MuxerPmp);
-    std::string command = muxer->BuildCommand(&job, dir.file("r.pmp"));
-    EXPECT_TRUE(FileExist(m4a.c_str()));
-    EXPECT_EQ(m4a, job.muxStreams[0].path);
-    SetPrefString("muxer.mp4box.path", FakeTool(dir, "mp4box-works", "cp \"$3\" \"$5\"").c_str());
-    command = muxer->BuildCommand(&job, dir.file("r.pmp"));
-    EXPECT_EQ(dir.file("a.aac"), job.muxStreams[0].path);
-    EXPECT_FALSE(FileExist(m4a.c_str()));
-    EXPECT_NE(std::string::npos, command.find(" -a \"" + dir.file("a.aac") + "\""));
-}
-
 }  // namespace
 
-namespace {
-
-// mp4creator is absent here: a fake tool logs the hint runs of the remux step.
-TEST_F(MuxerTest, Mp4creatorFakeRemuxHintsEachTrack) {
-    std::string log = dir.file("runs.log");
-    SetPrefString("muxer.mp4creator.path",
-                  FakeTool(dir, "mp4creator(fake)", "echo \"$@\" >> '" + log + "'").c_str());
-    SetPrefFromText("muxer.mp4creator.hint", "true");
-    Add(0, MuxStreamVideo, "/v/a.264");
-    Add(1, MuxStreamAudio, "/v/a.aac");
-    Add(2, MuxStreamAudio, "/v/b.aac");
-    EXPECT_TRUE(Make(MuxerMp4Creator)->PostProcess(dir.file("r e.mp4"), job.muxStreams));
-    const std::string f = dir.file("r e.mp4");
-    EXPECT_EQ(f + " -hint=1\n" + f + " -hint=2\n" + f + " -hint=3\n", ReadFile(log));
-    SetPrefFromText("muxer.mp4creator.hint", "false");
-    SetPrefString("muxer.mp4creator.path", FakeTool(dir, "mp4creator-fails", "exit 3").c_str());
-    EXPECT_FALSE(Make(MuxerMp4Creator)->PostProcess(f, job.muxStreams));
-}
-
-}  // namespace
