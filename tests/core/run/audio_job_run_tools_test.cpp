@@ -5,7 +5,7 @@
 #include "core/job/encoder_factory.h"
 #include "core/host/host_event.h"
 #include "tests/core/host_recorder.h"
-#include "tests/run/task_run_fixture.h"
+#include "tests/core/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Whole tasks on lavfi clips: the finished files are read back with ffprobe.
 #include "core/job/task_control.h"
-#include "tests/run/task_run_fixture.h"
+#include "tests/core/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "core/media/audio_ring.h"
 
-#include "tests/core/ring_test_support.h"
+#include "tests/core/media/ring_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/host/engine_host.h"
 #include "kzcommon/value_utils.h"
-#include "tests/core/child_helper_command.h"
+#include "tests/core/tools/child_helper_command.h"
 #include "tests/core/tool_prefs_fixture.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "core/media/frame_ring.h"
 
 #include "core/media/color_space.h"
-#include "tests/core/ring_test_support.h"
+#include "tests/core/media/ring_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/prefs/prefs.h"
 
 #include "platform/command_line.h"
-#include "tests/core/pref_fixture.h"
+#include "tests/core/prefs/pref_fixture.h"
 
 #include <gtest/gtest.h>
 

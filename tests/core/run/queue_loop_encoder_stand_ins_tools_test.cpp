@@ -6,7 +6,7 @@
 #include "core/run/queue_loop.h"
 #include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
-#include "tests/run/task_run_fixture.h"
+#include "tests/core/run/task_run_fixture.h"
 #include "platform/pipe.h"
 #include "tests/support/run_program.h"
 

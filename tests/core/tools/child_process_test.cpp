@@ -1,7 +1,7 @@
 #include "core/tools/child_process.h"
 
 #include "platform/command_line.h"
-#include "tests/core/child_helper_command.h"
+#include "tests/core/tools/child_helper_command.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 

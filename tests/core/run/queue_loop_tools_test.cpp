@@ -6,8 +6,8 @@
 #include "core/run/queue_loop.h"
 #include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
-#include "tests/core/queue_workers.h"
-#include "tests/run/task_run_fixture.h"
+#include "tests/core/run/queue_workers.h"
+#include "tests/core/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
 #include <algorithm>

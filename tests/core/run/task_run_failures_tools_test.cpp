@@ -1,7 +1,7 @@
 // Tasks that fail: each ends in Error with the right code, the job mutex
 // free for the other worker, and nothing of the user's lost. Encoders that
 // die are small shell scripts standing in for x264 ("Fake" in the names).
-#include "tests/run/task_run_fixture.h"
+#include "tests/core/run/task_run_fixture.h"
 #include "core/files/file_types.h"
 #include "core/job/unfinished_outputs.h"
 #include "tests/support/run_program.h"

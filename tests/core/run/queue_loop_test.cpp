@@ -15,7 +15,7 @@
 #include "core/job/transcode_job.h"
 #include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
-#include "tests/core/queue_workers.h"
+#include "tests/core/run/queue_workers.h"
 
 #include <gtest/gtest.h>
 

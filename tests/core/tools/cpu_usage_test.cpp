@@ -1,7 +1,7 @@
 #include "core/tools/cpu_usage.h"
 
 #include "core/tools/child_process.h"
-#include "tests/core/child_helper_command.h"
+#include "tests/core/tools/child_helper_command.h"
 
 #include <gtest/gtest.h>
 

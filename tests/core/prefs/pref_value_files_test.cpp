@@ -4,7 +4,7 @@
 #include "core/host/core_strings.h"
 #include "core/host/host_event.h"
 #include "tests/core/host_recorder.h"
-#include "tests/core/pref_fixture.h"
+#include "tests/core/prefs/pref_fixture.h"
 #include "kzcommon/value_utils.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // Whole tasks whose source pictures the decoders must deliver whole: odd
 // sizes come out cut to even ones, and a Theora source keeps every frame.
-#include "tests/run/task_run_fixture.h"
+#include "tests/core/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
 #include <string>
