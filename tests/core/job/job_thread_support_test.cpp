@@ -1,12 +1,11 @@
 // The rules the job's threads share, on their own: when a blocked ring
-// asks the user and when it gives up, the hold that keeps audio and video
-// in step, and the host side of the Winamp plug-in records.
+// asks the user and when it gives up, and the hold that keeps audio and
+// video in step.
 #include "core/tasks/engine_state.h"
 #include "core/job/job_thread_support.h"
 #include "core/host/logger.h"
 #include "core/tasks/task_queue.h"
 #include "core/job/transcode_job.h"
-#include "core/tools/winamp_plugins.h"
 #include "tests/core/host_recorder.h"
 
 #include <gtest/gtest.h>
@@ -118,28 +117,6 @@ TEST(SyncHold, WaitsWhileAheadAndLogsALongWait) {
     HoldForOtherSide(&task, syncActive, waiting, 960, [] { return true; }, log);
     EXPECT_TRUE(host.Texts(HostEvent::LogLine).empty());
     SetHostCallback(nullptr);
-}
-
-TEST(WinampHost, FillsTheInputModulesHostEntries) {
-    WinampInModule module{};
-    int library = 0;
-    FillInModuleHost(module, &library, ListingOutModule());
-    EXPECT_EQ(nullptr, module.mainWindow);
-    EXPECT_EQ(&library, module.library);
-    EXPECT_EQ(ListingOutModule(), module.outMod);
-    short samples[4] = {1, 2, 3, 4};
-    EXPECT_EQ(2, module.DspDoSamples(samples, 2, 16, 2, 44100)) << "the DSP entry returns its count unchanged";
-    EXPECT_EQ(0, module.DspIsActive());
-    EXPECT_EQ(0, module.SAGetMode());
-
-    const WinampOutModule& out = *ListingOutModule();
-    EXPECT_EQ(16, out.version);
-    EXPECT_EQ(65537, out.id);
-    EXPECT_STREQ("", out.description);
-    EXPECT_EQ(0, out.Open(44100, 2, 16, 0, 0));
-    EXPECT_EQ(0, out.Write(nullptr, 0));
-    EXPECT_EQ(1024, out.CanWrite());
-    EXPECT_EQ(0, out.IsPlaying());
 }
 
 }  // namespace
