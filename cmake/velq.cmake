@@ -12,9 +12,14 @@ set(VELQ_GUI_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/run_under_xvfb.sh)
 # Test binaries of one folder, one per label, chosen by the file name:
 #   *_test.cpp -> unit, *_tools_test.cpp -> tools (real external programs),
 #   *_gui_test.cpp -> gui (Xvfb), *_web_test.cpp -> web (a real browser).
+# RECURSE takes the tests of the folder's subfolders too (the core's rooms).
 function(velq_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  else()
+    file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  endif()
   foreach(label unit tools gui web)
     set(files "")
     foreach(f ${all})
