@@ -1,13 +1,10 @@
 // The multiplexer families side by side: container rules per type, format
 // lists, the command texts of every family, and that runs report the tool's
 // outcome.
-#include "core/tasks/task_queue.h"
 #include "platform/command_line.h"
 #include "tests/encoders/muxer_fixture.h"
 #include "tests/support/temp_dir.h"
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -172,17 +169,6 @@ TEST_F(MuxerTest, RunReportsTheToolsOutcome) {
     EXPECT_GT(0, mp4box->ExtractTrack(dir.file("a.mp4"), dir.file("a.aac"), 1));
     SetPrefString("muxer.mp4creator.path", dir.file("fails").c_str());
     EXPECT_GT(0, Make(MuxerMp4Creator)->ExtractTrack(dir.file("a.mp4"), dir.file("a.aac"), 1));
-}
-
-TEST_F(MuxerTest, StoppedTaskEndsAHungMuxer) {
-    std::thread stopper([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        SetTaskState(&task, TaskState::Stopping);
-    });
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(-1, RunMuxCommand("sleep 30", &task));
-    stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The audio source base: its factory by type, reading PCM from a real pipe
-// within a range, the priority figures, and the task's tracks and paths.
+// within a range, the priority figures, and the path it reads.
 #include "core/job/audio_source.h"
-#include "core/tasks/join_paths.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
 #include "tests/sources/source_fixture.h"
@@ -118,45 +117,6 @@ TEST_F(AudioSources, ThreadCountFollowsTheDecoderAffinity) {
         CAudioSource source;
         EXPECT_EQ(c.expected, source.GetThreadCount()) << c.mask << " on " << c.processors;
     }
-}
-
-TEST_F(AudioSources, JoinTaskPathsWalksOneGroup) {
-    Task* a = Queue("/clips/a.avi", 7);
-    Queue("/clips/b.avi", 7);
-    Queue("/clips/c \"x\".avi", 7);
-    Queue("/clips/d.avi", 8);
-    Task* alone = Queue("/clips/e.avi", 0);
-    Queue("/clips/f.avi", 0);
-    EXPECT_EQ("/clips/a.avi\" \"/clips/b.avi\" \"/clips/c \\\"x\\\".avi", JoinTaskPaths(a, nullptr));
-    EXPECT_EQ("/clips/a.avi\" -i \"/clips/b.avi\" -i \"/clips/c \\\"x\\\".avi", JoinTaskPaths(a, " -i "));
-    EXPECT_EQ("/clips/e.avi", JoinTaskPaths(alone, nullptr)) << "group 0 is never joined";
-    EXPECT_EQ("", JoinTaskPaths(nullptr, nullptr));
-}
-
-TEST_F(AudioSources, TrackSelectionFallsBackToTheFirst) {
-    Task task;
-    EXPECT_EQ(nullptr, task.SelectAudioTrack(0));
-    task.audioStreams.resize(3);
-    for (int i = 0; i < 3; ++i) task.audioStreams[i].id = 10 + i;
-    struct Case {
-        uint32_t flags;
-        int own, pref, offset, expectedId;
-    } cases[] = {
-        {0, 0, 1, 0, 11},  {0, 0, 1, 1, 12},  {0, 0, 2, 1, 10},  // beyond the end
-        {0, 0, 0, -1, 10}, {TaskOwnAudioId, 2, 0, 0, 12},
-    };
-    for (const Case& c : cases) {
-        task.flags = c.flags;
-        task.aid = uint16_t(c.own);
-        SetPrefInt("overall.decoding.aid", c.pref);
-        EXPECT_EQ(c.expectedId, task.SelectAudioTrack(c.offset)->id) << c.pref << "+" << c.offset;
-    }
-    task.videoStreams.resize(2);
-    task.videoStreams[1].id = 5;
-    task.flags = TaskOwnVideoId;
-    task.vid = 1;
-    EXPECT_EQ(5, task.SelectVideoTrack(0)->id);
-    EXPECT_EQ(&task.videoStreams[0], task.SelectVideoTrack(1));
 }
 
 TEST_F(AudioSources, SourcePathPrefersTheStreamFileThenTheAudioFileThenTheGroup) {

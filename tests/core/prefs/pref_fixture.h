@@ -1,6 +1,14 @@
 // A small definition file with every type, items chosen by "sel", flags, and
-// an invalid type that ends its level.
+// an invalid type that ends its level; a tree loaded from it, and one with a
+// temporary folder for its value files.
 #pragma once
+
+#include "core/prefs/prefs.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 inline const char* kPrefFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
 <definitions>
@@ -48,3 +56,19 @@ inline const char* kPrefFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
     </node>
   </node>
 </definitions>)";
+
+// A tree of the definitions above.
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(0, prefs.LoadDefinitionsFromMemory(kPrefFixture, 0, "VelquarionPrefs")); }
+    Prefs prefs;
+};
+
+// The tree above, values applied from a text, and a temporary folder.
+class PrefFilesTest : public PrefsTest {
+protected:
+    int Apply(const std::string& xml, const char* start = nullptr) {
+        return prefs.LoadValuesFromMemory(xml.c_str(), xml.size(), start);
+    }
+    TempDir dir;
+};

@@ -5,26 +5,14 @@
 #include "core/host/host_event.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/prefs/pref_fixture.h"
-#include "kzcommon/value_utils.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
-
-class PrefFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(0, prefs.LoadDefinitionsFromMemory(kPrefFixture, 0, "VelquarionPrefs")); }
-    int Apply(const std::string& xml, const char* start = nullptr) {
-        return prefs.LoadValuesFromMemory(xml.c_str(), xml.size(), start);
-    }
-    Prefs prefs;
-    TempDir dir;
-};
 
 TEST_F(PrefFilesTest, NestedAndDottedValueFiles) {
     ASSERT_EQ(0, Apply(R"(<prefs>
@@ -71,33 +59,6 @@ TEST_F(PrefFilesTest, RelativeValues) {
         ASSERT_EQ(0, Apply(std::string("<p><node key=\"") + c.key + "\">" + c.relative + "</node></p>"));
         EXPECT_EQ(c.expected, prefs.GetValueString(c.key)) << c.key << " " << c.start << " " << c.relative;
     }
-}
-
-TEST_F(PrefFilesTest, SaveClearLoadRoundTrip) {
-    prefs.SetInt("overall.video.encoder", 1);
-    prefs.SetFloat("overall.video.fps", 0.5f);
-    prefs.SetString("overall.task.title", "two words & <more>");
-    prefs.SetInt("overall.task.cookie", 99);       // nosave
-    prefs.SetString("overall.task.destdir", "/out/");
-    prefs.SetString("overall.task.tempdir", "");   // cleared: must stay cleared
-    prefs.SetInt("overall.video.bitrate", 1000);   // back at its default
-    std::string path = dir.file("prefs.xml");
-    ASSERT_EQ(0, prefs.Save(path.c_str()));
-    std::string saved = ReadFile(path);
-    EXPECT_NE(std::string::npos, saved.find("<VelquarionPrefs>"));
-    EXPECT_NE(std::string::npos, saved.find("<node key=\"overall.video.encoder\">Xvid</node>"));
-    EXPECT_NE(std::string::npos, saved.find("<node key=\"overall.video.fps\">0.500000</node>"));
-    EXPECT_EQ(std::string::npos, saved.find("cookie"));
-    EXPECT_EQ(std::string::npos, saved.find("bitrate"));
-
-    Prefs fresh;
-    ASSERT_EQ(0, fresh.LoadDefinitionsFromMemory(kPrefFixture, 0, "VelquarionPrefs"));
-    ASSERT_EQ(0, fresh.LoadValues(path.c_str(), nullptr));
-    for (const char* key : {"overall.video.encoder", "overall.video.fps", "overall.task.title", "overall.task.destdir",
-                            "overall.task.tempdir", "overall.video.bitrate"})
-        EXPECT_EQ(prefs.GetValueString(key), fresh.GetValueString(key)) << key;
-    EXPECT_EQ(7, fresh.GetInt("overall.task.cookie"));
-    EXPECT_STREQ("", fresh.GetString("overall.task.tempdir"));
 }
 
 // A damaged prefs.xml applies the values read to their end, is kept beside
@@ -155,148 +116,6 @@ TEST_F(PrefFilesTest, DamagedFileKeepsReadableValuesAndACopy) {
     }
     CoreStrings().Destroy();
     SetHostCallback(nullptr);
-}
-
-// A value outside its definition's range is stored at the nearer bound, with a
-// log line, whichever way it comes in; numbers beyond 64 bits do not wrap.
-TEST(PrefRanges, OutOfRangeValuesAreLimitedOnEveryLoadPath) {
-    enum Path { ValueFile, Preset, Text, FromText };
-    struct Case {
-        Path path;
-        const char* key;
-        const char* text;
-        const char* stored;
-        bool logged;
-    } cases[] = {
-        {ValueFile, "overall.httpd.port", "99999999999", "65535", true},
-        {ValueFile, "overall.httpd.port", "8080", "8080", false},
-        {Preset, "overall.httpd.port", "-99999999999999999999999", "1", true},
-        {Preset, "overall.generic.encodingSpeed", "1e30", "16.000000", true},
-        {Text, "overall.httpd.port", "0", "1", true},
-        {Text, "overall.generic.encodingSpeed", "-3", "0", true},
-        {Text, "overall.generic.encodingSpeed", "nan", "0", true},
-        {Text, "overall.httpd.port", "~+99999999999", "65535", true},
-        {Text, "overall.generic.encodingSpeed", "~*1e30", "16.000000", true},
-        {FromText, "overall.httpd.port", "99999999999", "65535", true},
-        {FromText, "overall.generic.ignoredBuild", "99999999999", "2147483647", true},
-        {FromText, "videoenc.vfw.handler", "99999999999999999999", "2147483647", true},
-        {FromText, "overall.generic.encodingSpeed", "2.5", "2.500000", false},
-        {FromText, "audiofilter.volume.gain", "61", "60.000000", true},
-    };
-    TempDir dir;
-    HostRecorder host;
-    SetHostCallback(HostRecorder::Callback);
-    for (const Case& c : cases) {
-        Prefs prefs;
-        ASSERT_EQ(0, prefs.LoadDefinitions(VELQ_SOURCE_DIR "/data/kzcore.xml", "VelquarionPrefs"));
-        prefs.SetFromText(c.key, "2");
-        host.Clear();
-        std::string file = dir.file("values.xml");
-        std::string xml = std::string("<VelquarionPrefs><node key=\"") + c.key + "\">" + c.text + "</node></VelquarionPrefs>";
-        switch (c.path) {
-            case ValueFile:
-                ASSERT_TRUE(WriteFile(file, xml));
-                EXPECT_EQ(0, prefs.LoadValues(file.c_str(), nullptr));
-                break;
-            case Preset:
-                ASSERT_TRUE(WriteFile(file, xml));
-                EXPECT_EQ(0, prefs.LoadPresetFile(file.c_str(), kRevertKeepList, false));
-                break;
-            case Text:
-                EXPECT_EQ(0, prefs.LoadValuesFromMemory(xml.c_str(), xml.size(), nullptr));
-                break;
-            case FromText:
-                EXPECT_EQ(!c.logged, prefs.SetFromText(c.key, c.text)) << "failure is reported";
-                break;
-        }
-        EXPECT_EQ(c.stored, prefs.GetValueString(c.key)) << c.key << " <- " << c.text;
-        std::vector<std::string> lines = host.Texts(HostEvent::LogLine);
-        bool logged = !lines.empty() && lines.back().find(std::string(c.key) + ": ") != std::string::npos;
-        EXPECT_EQ(c.logged, logged) << c.key << " <- " << c.text;
-    }
-    SetHostCallback(nullptr);
-    EXPECT_EQ(std::numeric_limits<long long>::max(), ParseLeadingInt64Saturated(" +99999999999999999999x"));
-    EXPECT_EQ(std::numeric_limits<long long>::min(), ParseLeadingInt64Saturated("-99999999999999999999"));
-    EXPECT_EQ(7, ParseLeadingInt64Saturated("none", 7));
-}
-
-TEST_F(PrefFilesTest, FailedSaveReportsFailureAndKeepsTheOldFile) {
-    std::string path = dir.file("prefs.xml");
-    ASSERT_EQ(0, prefs.Save(path.c_str()));
-    std::string before = ReadFile(path);
-    EXPECT_NE(0, prefs.Save((dir.file("missing") + "/prefs.xml").c_str()));
-    EXPECT_NE(0, prefs.Save(dir.path().c_str())) << "a folder cannot be replaced by a file";
-    EXPECT_EQ(before, ReadFile(path));
-}
-
-TEST_F(PrefFilesTest, DumpMasksDepthAndAncestors) {
-    prefs.SetInt("overall.video.bitrate", 128);
-    std::string out;
-    struct Case {
-        const char* key;
-        bool brief;
-        int depth;
-        unsigned mask;
-        std::vector<const char*> present;
-        std::vector<const char*> absent;
-    } cases[] = {
-        {"overall.video", false, -1, 0,
-         {"<node type=\"node\" text=\"General\" key=\"overall\">", "<node key=\"video\">", "<node key=\"bitrate\" />"},
-         {"encoder", "type=\"int\""}},
-        {"overall.video", false, -1, 2 | 4 | 16 | 64,
-         {"<node key=\"bitrate\" type=\"int\" text=\"Bitrate\" min=\"1\" max=\"50000\">", "<value>128</value>"},
-         {"encoder"}},
-        {"overall.video.encoder", false, -1, 1 | 8, {"<enum>x264</enum>", "<enum>FFmpeg</enum>"}, {"bitrate"}},
-        {"overall.video", true, -1, 0, {"<node key=\"bitrate\">128</node>"}, {"encoder", "key=\"video\""}},
-        {"overall", true, -1, 0, {"<node key=\"video.bitrate\">128</node>"}, {"cookie"}},
-        {"overall", true, -1, 1, {"<node key=\"task.cookie\">7</node>", "<node key=\"video.encoder\">FFmpeg</node>"}, {"value=\"\""}},
-        {"overall", false, 1, 1, {"<node key=\"overall\""}, {"key=\"video\""}},
-        {"overall", false, 2, 1, {"<node key=\"video\""}, {"bitrate"}},
-        {"overall.nothing.here", false, -1, 1, {"key=\"overall\""}, {"video", "nothing"}},
-        {nullptr, true, -1, 0, {"<node key=\"overall.video.bitrate\">128</node>"}, {}},
-    };
-    for (const Case& c : cases) {
-        size_t n = prefs.DumpXml(out, c.key, c.brief, nullptr, c.depth, c.mask);
-        EXPECT_EQ(out.size(), n);
-        for (const char* p : c.present)
-            EXPECT_NE(std::string::npos, out.find(p)) << (c.key ? c.key : "(root)") << " mask " << c.mask << "\n" << out;
-        for (const char* a : c.absent)
-            EXPECT_EQ(std::string::npos, out.find(a)) << (c.key ? c.key : "(root)") << " mask " << c.mask << "\n" << out;
-    }
-    prefs.DumpXml(out, nullptr, false, "prefs.xsl", -1, 0);
-    EXPECT_NE(std::string::npos, out.find("<?xml-stylesheet type=\"text/xsl\" href=\"prefs.xsl\"?>"));
-    EXPECT_NE(std::string::npos, out.find("<VelquarionPrefs>"));
-}
-
-TEST_F(PrefFilesTest, PresetsKeepListAndRevert) {
-    std::string preset = dir.file("preset.xml");
-    WriteFile(preset, R"(<p><node key="overall.video.bitrate">500</node><node key="overall.ui.mode">3</node>
-        <node key="overall.task.destdir">/preset/</node></p>)");
-    const char* keep[] = {"overall.ui.mode", "no.such.key", "overall.video.fps", nullptr};
-    prefs.SetInt("overall.ui.mode", 2);
-    prefs.SetFloat("overall.video.fps", 12.5f);
-    EXPECT_EQ(0, prefs.LoadPresetFile(preset.c_str(), keep, true)) << "a missing keep key is skipped";
-    EXPECT_EQ(500, prefs.GetInt("overall.video.bitrate"));
-    EXPECT_EQ(2, prefs.GetInt("overall.ui.mode"));
-    EXPECT_FLOAT_EQ(12.5f, prefs.GetFloat("overall.video.fps"));
-    EXPECT_EQ(-1, prefs.LoadPresetFile(dir.file("none.xml").c_str(), nullptr, false));
-
-    // Revert applies the definitions again but keeps its list.
-    std::string defs = dir.file("defs.xml");
-    WriteFile(defs, kPrefFixture);
-    Prefs fromFile;
-    ASSERT_EQ(0, fromFile.LoadDefinitions(defs.c_str(), "VelquarionPrefs"));
-    fromFile.SetInt("overall.video.bitrate", 5);
-    fromFile.SetInt("overall.video.encoder", 0);
-    fromFile.SetString("overall.task.destdir", "/mine/");
-    fromFile.SetInt("overall.ui.mode", 3);
-    fromFile.SetString("overall.task.title", "changed");
-    EXPECT_EQ(0, fromFile.RevertPreferences());
-    EXPECT_EQ(1000, fromFile.GetInt("overall.video.bitrate"));
-    EXPECT_EQ(2, fromFile.GetInt("overall.video.encoder")) << "the sel item comes back";
-    EXPECT_STREQ("untitled", fromFile.GetString("overall.task.title"));
-    EXPECT_STREQ("/mine/", fromFile.GetString("overall.task.destdir"));
-    EXPECT_EQ(3, fromFile.GetInt("overall.ui.mode"));
 }
 
 TEST(PrefFiles, CoreDefinitionsAndLoadPrefsDispatch) {

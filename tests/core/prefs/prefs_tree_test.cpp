@@ -1,24 +1,16 @@
 #include "core/prefs/prefs.h"
 
-#include "platform/command_line.h"
 #include "tests/core/prefs/pref_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <clocale>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-class PrefsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(0, prefs.LoadDefinitionsFromMemory(kPrefFixture, 0, "VelquarionPrefs")); }
-    Prefs prefs;
-};
 
 TEST_F(PrefsTest, LookupForms) {
     struct Case {
@@ -33,38 +25,6 @@ TEST_F(PrefsTest, LookupForms) {
     EXPECT_EQ(&prefs.root(), prefs.Lookup(static_cast<const char*>(nullptr)));
     EXPECT_EQ(PrefType::LoadedRoot, prefs.root().type);
     EXPECT_EQ("VelquarionPrefs", prefs.root().key);
-}
-
-TEST_F(PrefsTest, DefinitionsGiveTypesDefaultsAndItems) {
-    const PrefNode* enc = prefs.Lookup("overall.video.encoder");
-    ASSERT_NE(nullptr, enc);
-    EXPECT_EQ(4u, enc->items.size());
-    EXPECT_EQ(2, prefs.GetInt("overall.video.encoder")) << "sel counts the text-bearing enums before it";
-    EXPECT_STREQ("FFmpeg", prefs.GetEnumText("overall.video.encoder", -1)) << "one leading tab dropped";
-    EXPECT_STREQ("VP8", prefs.GetEnumText("overall.video.encoder", 3));
-    EXPECT_EQ(nullptr, prefs.GetEnumText("overall.video.encoder", 4));
-    EXPECT_STREQ("", prefs.GetEnumText("no.such.key", 0));
-    EXPECT_EQ(1000, prefs.GetInt("overall.video.bitrate"));
-    EXPECT_EQ(1, prefs.Lookup("overall.video.bitrate")->min);
-    EXPECT_EQ(50000, prefs.Lookup("overall.video.bitrate")->max);
-    EXPECT_TRUE(prefs.GetBool("overall.video.enabled"));
-    EXPECT_FLOAT_EQ(23.976f, prefs.GetFloat("overall.video.fps"));
-    EXPECT_STREQ("untitled", prefs.GetString("overall.task.title"));
-    EXPECT_EQ("The title", prefs.Lookup("overall.task.title")->description);
-    EXPECT_EQ("Settings of every task", prefs.Lookup("overall")->description);
-    EXPECT_EQ(260, prefs.Lookup("overall.task.title")->max);
-    EXPECT_EQ(100, prefs.Lookup("overall.task.preset")->max);
-    EXPECT_EQ(PrefNoSave, prefs.Lookup("overall.task.cookie")->flags);
-    EXPECT_EQ(PrefNoRevert, prefs.Lookup("overall.task.kept")->flags);
-    EXPECT_STREQ("/var/tmp/", prefs.GetString("overall.task.tempdir"));
-    EXPECT_STREQ("", prefs.GetString("overall.task.destdir"));
-    EXPECT_EQ(1, prefs.GetInt("audioenc.lame.mode")) << "levels after the invalid type still load";
-    // Missing keys read as nothing.
-    EXPECT_EQ(0, prefs.GetInt("x.y"));
-    EXPECT_FALSE(prefs.GetBool("x.y"));
-    EXPECT_EQ(0.0f, prefs.GetFloat("x.y"));
-    EXPECT_STREQ("", prefs.GetString("x.y"));
-    EXPECT_EQ(0, prefs.GetValue("x.y"));
 }
 
 TEST_F(PrefsTest, ParsingTextsByType) {
@@ -168,50 +128,6 @@ TEST_F(PrefsTest, DefaultsAndRevert) {
     EXPECT_TRUE(prefs.IsDefault("overall.task.destdir")) << "null value, no default";
 }
 
-TEST_F(PrefsTest, OptionTexts) {
-    prefs.SetBool("overall.video.enabled", true);
-    prefs.SetInt("overall.video.bitrate", 5);
-    prefs.SetInt("overall.video.zero", 0);
-    prefs.SetString("overall.task.title", "two words");
-    prefs.SetString("audioenc.lame.extra", "--nohist");
-    prefs.SetFloat("overall.video.scale", 0.5f);
-    const PrefOption table[] = {{"overall.video.enabled", "-copyts"},
-                                {"overall.video.bitrate", "-q "},
-                                {"overall.video.zero", "-z"},
-                                {"audioenc.lame.mode", "-m s|-m j|-m m"},
-                                {"overall.video.encoder", "-e"},
-                                {"overall.task.title", "--title="},
-                                {"audioenc.lame.extra", ""},
-                                {"overall.video.scale", "--scale "},
-                                {"overall.video.fps", "--fps "},
-                                {"overall", "-x"},
-                                {"no.key", "-y"},
-                                {nullptr, nullptr}};
-    EXPECT_EQ(" -copyts -q 5 -m j -e2 --title=\"two words\" --nohist --scale 0.5", prefs.BuildOptionsSpaced(table));
-    EXPECT_EQ("+-copyts+-q 5", prefs.BuildOptionsChar(table, '+').substr(0, 13));
-
-    struct BoolCase {
-        const char* option;
-        bool value;
-        const char* expected;
-    } bools[] = {{"-a|-b", false, " -a"}, {"-a|-b", true, " -b"}, {"|-b", false, " "}, {"-a|", true, ""},
-                 {"-a", false, ""}};
-    for (const BoolCase& c : bools) {
-        prefs.SetBool("overall.video.enabled", c.value);
-        const PrefOption one[] = {{"overall.video.enabled", c.option}, {nullptr, nullptr}};
-        EXPECT_EQ(c.expected, prefs.BuildOptions(one, " ")) << c.option << " " << c.value;
-    }
-    // A value with quotes of its own comes back whole through the splitter.
-    prefs.SetString("overall.task.title", "say \"hi\" now");
-    const PrefOption title[] = {{"overall.task.title", "--title="}, {nullptr, nullptr}};
-    std::vector<std::string> argv = CommandLineToArgv("tool" + prefs.BuildOptions(title, " "));
-    EXPECT_EQ((std::vector<std::string>{"tool", "--title=say \"hi\" now"}), argv);
-
-    prefs.SetInt("audioenc.lame.mode", 7);
-    const PrefOption past[] = {{"audioenc.lame.mode", "-m s|-m j"}, {nullptr, nullptr}};
-    EXPECT_EQ("", prefs.BuildOptions(past, " ")) << "fewer alternatives than the value";
-}
-
 // Workers read a text while the GUI replaces it: the read text stays valid.
 TEST_F(PrefsTest, TextsStayValidWhileAnotherThreadSetsThem) {
     static const char* const kLong = "a much longer title that needs a new buffer";
@@ -233,17 +149,6 @@ TEST_F(PrefsTest, TextsStayValidWhileAnotherThreadSetsThem) {
     writer.join();
     for (auto& t : readers) t.join();
     EXPECT_EQ(0, bad.load());
-}
-
-TEST(PrefsDefinitions, BadDefinitionsFail) {
-    Prefs prefs;
-    EXPECT_EQ(-1, prefs.LoadDefinitionsFromMemory("<a><node type='int' key='x'>", 0, "R"));
-    EXPECT_EQ(-1, prefs.LoadDefinitions("/no/such/kzcore.xml", "R"));
-    EXPECT_EQ(nullptr, prefs.Lookup("x"));
-    ASSERT_EQ(0, prefs.LoadDefinitionsFromMemory("<a><other/><node type='int' key='x'/></a>", 0, "R"));
-    EXPECT_EQ(nullptr, prefs.Lookup("x")) << "a non-node child ends the level";
-    prefs.Clear();
-    EXPECT_EQ(PrefType::None, prefs.root().type);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "core/run/queue_loop.h"
 #include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
-#include "tests/core/run/task_run_fixture.h"
+#include "tests/core/run/queue_worker_tools_fixture.h"
 #include "platform/pipe.h"
 #include "tests/support/run_program.h"
 
@@ -40,22 +40,14 @@ struct StandIn {
     TaskError error;
 };
 
-class EncoderStandInsTools : public TaskRunTest {
+class EncoderStandInsTools : public QueueWorkerTools {
 protected:
     void SetUp() override {
-        TaskRunTest::SetUp();
-        SetHostCallback(HostRecorder::Callback);
-        GetEngineHost().stats = RunStats();
-        GetEngineHost().parallelWorkers = 1;
+        QueueWorkerTools::SetUp();
         Set("overall.container.format", "1");  // raw: what the encoder writes is the output
         Set("overall.audio.format", "MP3");
         Set("overall.video.timeout", "2000");
         Set("overall.audio.timeout", "2000");
-    }
-    void TearDown() override {
-        SetHostCallback(nullptr);
-        GetEngineHost().parallelWorkers = 0;
-        TaskRunTest::TearDown();
     }
 
     // A script that records its pid and misbehaves on its first run only.
@@ -66,8 +58,6 @@ protected:
         chmod(path.c_str(), 0755);
         return path;
     }
-
-    HostRecorder host;
 };
 
 TEST_F(EncoderStandInsTools, MisbehavingEncoderFailsItsTaskAndTheNextTaskIsDone) {

@@ -13,9 +13,9 @@
 #include "core/run/task_checks.h"
 #include "core/tasks/task_queue.h"
 #include "core/job/transcode_job.h"
-#include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
 #include "tests/core/run/queue_workers.h"
+#include "tests/core/run/rename_queue_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,34 +44,16 @@ int32_t StopOnStartCallback(int32_t code, intptr_t first, intptr_t second) {
     return answer;
 }
 
-class QueueLoopTest : public ::testing::Test {
+class QueueLoopTest : public RenameQueueTest {
 protected:
-    static void SetUpTestSuite() { LoadProgramDefinitions(); }
-    static void TearDownTestSuite() { ThePrefs().Clear(); }
-
     void SetUp() override {
-        InitEngineState(TheEngineState());
-        SetHostCallback(HostRecorder::Callback);
+        RenameQueueTest::SetUp();
         GetEngineHost().parallelWorkers = 1;
-        Set("overall.task.mode", "4");
-        Set("overall.task.renameCopy", "1");
-        Set("overall.automation.fileNameFormat", "$(SourceFileName)_copy");
-        out = dir.path() + "/out";
-        ASSERT_EQ(0, MakeDir(out.c_str()));
-        Set("overall.task.destdir", out.c_str());
     }
     void TearDown() override {
-        SetHostCallback(nullptr);
         SetTaskScanner(nullptr);
-        ResetTaskTable(TheEngineState());
-        for (const char* key : changed) ThePrefs().Revert(key);
-        changed.clear();
         GetEngineHost().parallelWorkers = 0;
-        GetEngineHost().taskMode = 0;
-    }
-    void Set(const char* key, const char* value) {
-        ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key << "=" << value;
-        changed.push_back(key);
+        RenameQueueTest::TearDown();
     }
     Task* Queue(const std::string& source) {
         Task* task = AllocTask(source.c_str());
@@ -91,11 +73,6 @@ protected:
     }
     bool Copied(int i) const { return FileExist((out + "/clip" + std::to_string(i) + "_copy.mkv").c_str()) != 0; }
     std::vector<std::string> Messages() const { return host.Texts(HostEvent::InfoMessage); }
-
-    HostRecorder host;
-    TempDir dir;
-    std::string out;
-    std::vector<const char*> changed;
 };
 
 TEST_F(QueueLoopTest, TwoWorkersNeverTakeTheSameTask) {

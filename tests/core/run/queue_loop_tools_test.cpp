@@ -6,8 +6,8 @@
 #include "core/run/queue_loop.h"
 #include "core/job/task_control.h"
 #include "tests/core/host_recorder.h"
+#include "tests/core/run/queue_worker_tools_fixture.h"
 #include "tests/core/run/queue_workers.h"
-#include "tests/core/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
 #include <algorithm>
@@ -44,19 +44,11 @@ int PositionOf(const HostRecorder& host, HostEvent event, const char* text = nul
     return -1;
 }
 
-class QueueLoopTools : public TaskRunTest {
+class QueueLoopTools : public QueueWorkerTools {
 protected:
-    void SetUp() override {
-        TaskRunTest::SetUp();
-        SetHostCallback(HostRecorder::Callback);
-        GetEngineHost().stats = RunStats();
-        GetEngineHost().parallelWorkers = 1;
-    }
     void TearDown() override {
-        SetHostCallback(nullptr);
-        GetEngineHost().parallelWorkers = 0;
         GetEngineHost().encodingSpeed = 0.0f;
-        TaskRunTest::TearDown();
+        QueueWorkerTools::TearDown();
     }
     // Clips name0, name1, ... queued as the task list queues them: Ready, not yet scanned.
     std::vector<Task*> QueueClips(int count, const ClipSpec& spec = ShortClip()) {
@@ -72,8 +64,6 @@ protected:
     std::string Output(int i) const { return out + "clip" + std::to_string(i) + ".mkv"; }
     static bool HaveTools() { return ToolAvailable("x264") && ToolAvailable("lame") && ToolAvailable("mkvmerge"); }
     std::string Text(const char* key) const { return CoreStrings().GetString(key, 0, key); }
-
-    HostRecorder host;
 };
 
 TEST_F(QueueLoopTools, ThreeTasksOnOneWorkerWithRisingProgress) {

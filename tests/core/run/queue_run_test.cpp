@@ -9,8 +9,8 @@
 #include "core/prefs/prefs.h"
 #include "core/run/queue_loop.h"
 #include "core/tasks/task_queue.h"
-#include "tests/core/audio_job_fixture.h"
 #include "tests/core/host_recorder.h"
+#include "tests/core/run/rename_queue_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +20,8 @@
 
 namespace {
 
-class QueueRunTest : public ::testing::Test {
+class QueueRunTest : public RenameQueueTest {
 protected:
-    static void SetUpTestSuite() { LoadProgramDefinitions(); }
-    static void TearDownTestSuite() { ThePrefs().Clear(); }
-
-    void SetUp() override {
-        InitEngineState(TheEngineState());
-        SetHostCallback(HostRecorder::Callback);
-        Set("overall.task.mode", "4");
-        Set("overall.task.renameCopy", "1");
-        Set("overall.automation.fileNameFormat", "$(SourceFileName)_copy");
-        const std::string out = dir.path() + "/out/";
-        ASSERT_EQ(0, MakeDir(out.c_str()));
-        Set("overall.task.destdir", out.c_str());
-    }
-    void TearDown() override {
-        SetHostCallback(nullptr);
-        ResetTaskTable(TheEngineState());
-        for (const char* key : changed) ThePrefs().Revert(key);
-        GetEngineHost().taskMode = 0;
-    }
-    void Set(const char* key, const char* value) {
-        ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key << "=" << value;
-        changed.push_back(key);
-    }
     // Small files named after the run, so that no copy meets one of an earlier run.
     void QueueMany(int run, int count) {
         for (int i = 0; i < count; ++i) {
@@ -53,10 +30,6 @@ protected:
             AppendTask(AllocTask(file.c_str()));
         }
     }
-
-    HostRecorder host;
-    TempDir dir;
-    std::vector<const char*> changed;
 };
 
 TEST_F(QueueRunTest, WorkersFollowTheSettingAndTheLastOneEndsTheRunOnce) {

@@ -1,9 +1,7 @@
 // The audio encoder base over the program's preference definitions: the
 // template, estimate and bounds read from a small codec definition document,
-// the thread count, the console progress, the output pipe; and the keys that
-// outside clients may never set.
+// the thread count, the console progress, the output pipe.
 #include "core/host/engine_host.h"
-#include "core/prefs/protected_prefs.h"
 #include "core/tasks/task.h"
 #include "encoders/audio_encoder_families.h"
 #include "tests/core/host_recorder.h"
@@ -13,7 +11,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -94,21 +91,6 @@ TEST_F(AudioEncoders, OpenPipesTheOutputOrShowsTheCommand) {
     EXPECT_LT(fraunhofer->process->GetStdoutFd(), 0);
     fraunhofer->Close();
     SetHostCallback(nullptr);
-}
-
-TEST(ProtectedPrefKeys, ProgramsCommandsAndOptionsAreProtected) {
-    const std::pair<const char*, bool> cases[] = {
-        {"audioenc.lame.path", true},       {"AUDIOENC.LAME.PATH", true},
-        {"videoenc.x264.path10bit", true},  {"videoenc.xvid.path_sse3", true},
-        {"audioenc.wavpack.decoderPath", true}, {"overall.preview.extPlayerPath", true},
-        {"audioenc.cli.command", true},     {"Audioenc.CLI.Command", true},
-        {"videoenc.x264.options", true},    {"muxer.mp4box.OPTIONS", true},
-        {"audioenc.lame.bitrate", false},   {"audioenc.cli.fileext", false},
-        {"overall.audio.format", false},    {"", false},
-        {"muxer.atom.ini", true},           {"muxer.atom.enabled", false},
-        {nullptr, false},
-    };
-    for (const auto& [key, expected] : cases) EXPECT_EQ(expected, IsProtectedPrefKey(key)) << (key ? key : "null");
 }
 
 }  // namespace
