@@ -271,7 +271,7 @@ void CDlgMainBase::ShowRunningTasks() {
         if (task->state == TaskState::Encoding) {
             UpdateTaskStats(task, true);
             ShowProgress(task);
-            ShowTerminalProgress(TerminalProgressText(*task, AppHost().stats.remainingTime));
+            ShowTerminalProgress(*task, AppHost().stats.remainingTime);
         }
         TaskList().updateRow(task);
         return;
@@ -296,7 +296,7 @@ void CDlgMainBase::ShowRunningTasks() {
     if (task->state == TaskState::Encoding) {
         UpdateTaskStats(task, true);
         if (task == selected) ShowProgress(task);
-        ShowTerminalProgress(TerminalProgressText(*task, AppHost().stats.remainingTime));
+        ShowTerminalProgress(*task, AppHost().stats.remainingTime);
     }
     TaskList().updateRow(task);
     refreshPosition_ = static_cast<int32_t>(at + 1);

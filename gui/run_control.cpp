@@ -126,8 +126,7 @@ int StartTranscode() {
         Notify(HostEvent::ErrorMessage, "Previous transcoding session not completed");
         return -1;
     }
-    const int rows = static_cast<int>(QueueSnapshot().tasks().size());
-    if (rows == 0) {
+    if (QueueSnapshot().tasks().empty()) {
         Notify(HostEvent::InfoMessage, GuiText("NO_FILE"));
         return -1;
     }
@@ -151,8 +150,8 @@ int StartTranscode() {
     if (CDlgMainBase* main = MainWindow()) {
         main->OnTranscodeStarted(false);
         main->CreateConsole();
+        main->SetCaption(GuiText("preprocessing"));
     }
-    if (CDlgMainBase* main = MainWindow()) main->SetCaption(GuiText("preprocessing"));
     QueueRun run;
     run.readyTasks = ready;
     run.onEnd = FinishRun;

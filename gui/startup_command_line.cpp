@@ -4,9 +4,9 @@
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
 #include "gui/terminal_output.h"
+#include "kzcommon/file_utils.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -42,8 +42,7 @@ std::string FromStartFolder(const std::string& name) {
 
 // Queued all the same (its drive may come back before the queue runs), but said at once.
 void SayWhenMissing(const std::string& path) {
-    struct stat info {};
-    if (path[0] == '/' && stat(path.c_str(), &info) != 0) WriteTerminalLine(path + ": no such file or folder");
+    if (path[0] == '/' && !FileExist(path.c_str())) WriteTerminalLine(path + ": no such file or folder");
 }
 
 int QueueFile(const std::string& name) {

@@ -17,7 +17,6 @@ constexpr const char* kClearLine = "\r\033[K";
 struct Terminal {
     std::mutex mutex;
     bool progressShown = false;  // the cursor stands at the end of a progress line
-    int toolLog = -1;
 };
 
 Terminal& TheTerminal() {
@@ -82,16 +81,16 @@ int OpenToolLog(const std::string& path) {
     if (fd < 0) return -1;
     Terminal& t = TheTerminal();
     std::lock_guard<std::mutex> lock(t.mutex);
-    SetToolConsole(fd);
     // An earlier log stays open: a child may be starting with it right now.
-    t.toolLog = fd;
+    SetToolConsole(fd);
     return 0;
 }
 
 void WriteToolText(const std::string& text) {
     Terminal& t = TheTerminal();
     std::lock_guard<std::mutex> lock(t.mutex);
-    Write(t.toolLog >= 0 ? t.toolLog : STDOUT_FILENO, text);
+    const int toolLog = ToolConsole();
+    Write(toolLog >= 0 ? toolLog : STDOUT_FILENO, text);
 }
 
 void WriteTerminalLine(const std::string& text) {
@@ -111,6 +110,10 @@ void ShowTerminalProgress(const std::string& text) {
     if (text.empty() && !t.progressShown) return;
     Write(STDOUT_FILENO, kClearLine + text);
     t.progressShown = !text.empty();
+}
+
+void ShowTerminalProgress(const Task& task, int secondsLeft) {
+    if (StdoutIsTerminal()) ShowTerminalProgress(TerminalProgressText(task, secondsLeft));
 }
 
 std::string TerminalProgressText(const Task& task, int secondsLeft) {

@@ -25,6 +25,8 @@ void WriteTerminalLine(const std::string& text);
 // Rewrites the progress line, empty clears it. Only on a terminal: written to
 // a file, occasional progress lines would only clutter it.
 void ShowTerminalProgress(const std::string& text);
+// The progress line of a running task (TerminalProgressText), made only when there is a terminal to show it.
+void ShowTerminalProgress(const Task& task, int secondsLeft);
 
 // "SOURCE: 12.5%, 250 fps, 0:42 left" for a running task; the fps and the time
 // left only when known.
