@@ -191,14 +191,22 @@ std::string VideoStreamOptions(const VideoStreamInfo& video, const OutputPicture
 
 }  // namespace
 
-void AppendDemuxerOption(const Task& task, std::string& text) {
+void AppendDemuxerOption(const Task& task, std::string& text, bool mencoderVideo) {
     if (GetPrefInt("overall.demux.enabled")) return;
+    // MEncoder's own Matroska demuxer loses the frames a decoder still holds at
+    // the end (as many as the stream's B-frame delay), and its MPEG program
+    // stream demuxer the last frame; its lavf one loses neither.
     switch (JobFormatIdOf(&task)) {
+        case FormatMpegProgram:
+            if (mencoderVideo) text += " -demuxer lavf";
+            break;
         case FormatMpegTs: text += " -demuxer mpegts"; break;
         case FormatMpeg4Audio: text += " -demuxer mov"; break;
         // The installed MPlayer's Ogg/Vorbis decoder is Xiph's tremor; it has no libvorbis family.
         case FormatOggVorbis: text += " -ac tremor -afm tremor"; break;
-        case FormatMatroskaVideo: text += " -demuxer mkv"; break;
+        case FormatMatroskaVideo:
+            if (!mencoderVideo) text += " -demuxer mkv";
+            break;
         case FormatH264: text += " -demuxer h264es"; break;
         default: break;
     }
@@ -233,14 +241,6 @@ std::string BuildInputOptions(const Task& task, const OutputPicture& output, con
     if (audio) text += AudioStreamOptions(task, *audio);
     if (video) text += VideoStreamOptions(*video, output, forMEncoder);
     // After the streams for audio-only inputs too: two of the hints are for audio files.
-    // MEncoder's own Matroska demuxer loses the frames a decoder still holds at
-    // the end (as many as the stream's B-frame delay), and its MPEG program
-    // stream demuxer the last frame; its lavf one loses neither.
-    const int32_t format = JobFormatIdOf(&task);
-    if (forMEncoder && video && format == FormatMpegProgram) {
-        if (!GetPrefInt("overall.demux.enabled")) text += " -demuxer lavf";
-    } else if (!(forMEncoder && video && format == FormatMatroskaVideo)) {
-        AppendDemuxerOption(task, text);
-    }
+    AppendDemuxerOption(task, text, forMEncoder && video);
     return text;
 }

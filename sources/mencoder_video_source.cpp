@@ -72,14 +72,13 @@ bool IsDvdTrack(const Task* task) {
 
 }  // namespace
 
-void CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job) {
+std::pair<int32_t, int32_t> CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job,
+                                                                      const OutputPicture& output) {
     delivered_ = VideoFormat();
-    scaledWidth_ = scaledHeight_ = 0;
     const VideoStreamInfo* stream = task && !task->videoStreams.empty() ? &task->videoStreams.front() : nullptr;
-    if (!stream) return;
-    const OutputPicture output = TaskOutputPicture(task);
-    scaledWidth_ = output.width ? output.width : stream->width;
-    scaledHeight_ = output.height ? output.height : stream->height;
+    if (!stream) return {0, 0};
+    const int32_t scaledWidth = output.width ? output.width : stream->width;
+    const int32_t scaledHeight = output.height ? output.height : stream->height;
     // -noskip keeps every frame but leaves the rate alone; a new rate costs it the last frames.
     rateChanged_ = IsFrameRateChanged(task);
     if (rateChanged_) {
@@ -90,15 +89,16 @@ void CMEncoderVideoSource::FixDeliveredPicture(Task* task, TranscodeJob* job) {
     }
     const int chosen = ChosenColorSpace(job);
     delivered_.colorSpace = chosen >= 0 && chosen != kColorRaw ? chosen : kColorI420;
-    delivered_.width = scaledWidth_;
-    delivered_.height = scaledHeight_;
+    delivered_.width = scaledWidth;
+    delivered_.height = scaledHeight;
     FitToChromaSamples(delivered_.colorSpace, &delivered_.width, &delivered_.height);
+    return {scaledWidth, scaledHeight};
 }
 
 std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job, int writeFd, int overlayFd,
                                                    int feedFd) {
-    FixDeliveredPicture(task, job);
     const OutputPicture output = TaskOutputPicture(task);
+    const auto [scaledWidth, scaledHeight] = FixDeliveredPicture(task, job, output);
     const AudioStreamInfo* audioTrack = carriesAudio && task ? task->SelectAudioTrack(job ? job->currentAudioTrack : 0)
                                                              : nullptr;
     const VideoStreamInfo* videoTrack = task ? task->SelectVideoTrack(0) : nullptr;
@@ -124,8 +124,8 @@ std::string CMEncoderVideoSource::BuildCommandLine(Task* task, TranscodeJob* job
     }
     // Whatever the chain makes, the frames leave at the size and layout the header announces:
     // scaled to the output size, then an odd last row or column cut off for the layout.
-    line += " -vf-add scale=" + FormatInt(scaledWidth_) + ":" + FormatInt(scaledHeight_);
-    if (delivered_.width != scaledWidth_ || delivered_.height != scaledHeight_)
+    line += " -vf-add scale=" + FormatInt(scaledWidth) + ":" + FormatInt(scaledHeight);
+    if (delivered_.width != scaledWidth || delivered_.height != scaledHeight)
         line += " -vf-add crop=" + FormatInt(delivered_.width) + ":" + FormatInt(delivered_.height) + ":0:0";
     line += std::string(" -vf-add format=") + PlayerFormatName(delivered_.colorSpace);
     line += " -vf-add harddup";

@@ -10,6 +10,10 @@
 
 #include "core/job/video_source.h"
 
+#include <utility>
+
+struct OutputPicture;
+
 #include <string>
 
 class CMEncoderVideoSource : public CVideoSource {
@@ -28,12 +32,11 @@ public:
     int feedWriteFd = -1;  // the write end of the feed pipe
 
 private:
-    // The picture the command line makes the tool deliver.
-    void FixDeliveredPicture(Task* task, TranscodeJob* job);
+    // The picture the command line makes the tool deliver; answers the size
+    // the chain scales to, before the cut to whole chroma samples.
+    std::pair<int32_t, int32_t> FixDeliveredPicture(Task* task, TranscodeJob* job, const OutputPicture& output);
 
     Task* task_ = nullptr;  // the task being decoded, for its probed rate
-    int32_t scaledWidth_ = 0;  // the output size the chain scales to, before the cut to whole chroma samples
-    int32_t scaledHeight_ = 0;
     VideoFormat delivered_;
     bool rateChanged_ = false;  // the output rate differs from the stream's
 };

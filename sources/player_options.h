@@ -43,8 +43,9 @@ bool ComputeCropExpand(const Task& task, const OutputPicture& output, CropRect& 
 // The ",crop=..." and ",expand=..." items of an MPlayer -vf list.
 std::string BuildCropExpandFilter(const Task& task, const OutputPicture& output);
 
-// Appends the demultiplexer hint for the task's file type.
-void AppendDemuxerOption(const Task& task, std::string& text);
+// Appends the demultiplexer hint for the task's file type; mencoderVideo for
+// MEncoder decoding the video, which needs its lavf demuxer for some types.
+void AppendDemuxerOption(const Task& task, std::string& text, bool mencoderVideo = false);
 
 // The -af chain for one audio track (none: ""). gainPrePass marks the
 // loudness-measuring pass of a normalised encode, which must hear the track

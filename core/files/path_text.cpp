@@ -2,11 +2,17 @@
 
 #include <cctype>
 
+namespace {
+
+// A path in an explicit Windows form, with a drive ("C:\\") or a share
+// ("\\\\server"); anywhere else '\\' is a character of a name.
 bool IsWindowsPathForm(std::string_view path) {
     const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
                        path[2] == '\\';
     return drive || path.starts_with("\\\\");
 }
+
+}  // namespace
 
 char PathSeparator(std::string_view path) { return IsWindowsPathForm(path) ? '\\' : '/'; }
 

@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-// A path in an explicit Windows form, with a drive ("C:\\") or a share
-// ("\\\\server"); anywhere else '\\' is a character of a name.
-bool IsWindowsPathForm(std::string_view path);
-// The folder separator of a path: '\\' for a Windows form, else '/'.
+// The folder separator of a path: '\\' for a path in an explicit Windows
+// form, with a drive ("C:\\") or a share ("\\\\server"), else '/' (anywhere
+// else '\\' is a character of a name).
 char PathSeparator(std::string_view path);
 
 // A text with the path separator it uses (PathSeparator).

@@ -133,10 +133,9 @@ std::string WrittenName(TranscodeJob& job, const std::string& finalName) {
 
 }  // namespace
 
-char SourceSeparator(std::string_view source) { return PathSeparator(source); }
 
 std::string SourceFolder(std::string_view source) {
-    size_t at = source.rfind(SourceSeparator(source));
+    size_t at = source.rfind(PathSeparator(source));
     return at == std::string_view::npos ? std::string() : std::string(source.substr(0, at + 1));
 }
 
@@ -152,7 +151,7 @@ std::string GetOutputFileName(Task* task, TranscodeJob* job, bool audioName) {
         const char* port = audioName ? "overall.streaming.audioPort" : "overall.streaming.videoPort";
         return std::string("rtp://") + GetPrefString("overall.streaming.dest") + ":" + FormatInt(GetPrefInt(port));
     }
-    const char separator = SourceSeparator(source);
+    const char separator = PathSeparator(source);
     std::string name;          // folder and name, up to the extension
     size_t folderLength = 0;   // where the name starts
     bool urlFolder = false;

@@ -8,9 +8,6 @@
 struct Task;
 struct TranscodeJob;
 
-// The separator a source path uses: '\\' for a path in a Windows form
-// (PathSeparator), else '/'.
-char SourceSeparator(std::string_view source);
 // The source's folder with its last separator; empty for a bare name.
 std::string SourceFolder(std::string_view source);
 // The name of the job's video output, or of its current audio output; empty
