@@ -20,19 +20,14 @@
 #include "gui/task_list_link.h"
 #include "gui/terminal_output.h"
 #include "gui/window_messages.h"
+#include "platform/monotonic_clock.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
 
 constexpr int kRowHeight = 12;
 constexpr int kRowsBeforeScrolling = 3;
-
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void OnGuiThread(const GuiCall& call) { SendToGui(call); }
 

@@ -217,7 +217,6 @@ int CXML::Parse(const char* text, size_t length, const char* name, const char* e
                  static_cast<long long>(result.offset));
         if (damage) {
             damage->damaged = true;
-            damage->offset = static_cast<long long>(result.offset);
             if (doc_.document_element()) {
                 damage->cutOff = CutOffElements(doc_, view, static_cast<size_t>(result.offset));
                 cursor_ = doc_.document_element();

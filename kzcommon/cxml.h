@@ -14,7 +14,6 @@ using XmlNode = pugi::xml_node;
 // What a damaged document still holds, for the readers that keep what they can.
 struct XmlDamage {
     bool damaged = false;  // the text was read but does not parse to its end
-    long long offset = 0;  // where parsing stopped
     // The elements whose end was never reached: the root first, then each the
     // last element of the one before. Their own texts and values may be cut short.
     std::vector<XmlNode> cutOff;

@@ -1,11 +1,12 @@
 #include "platform/pipe.h"
 
+#include "platform/monotonic_clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,6 @@ namespace {
 
 // The longest a bounded write waits for room before it asks again.
 constexpr int kWriteSliceMs = 100;
-
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Waits up to ms for room in the pipe: false on a poll failure.
 bool WaitWritable(int fd, int ms) {

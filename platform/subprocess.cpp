@@ -1,5 +1,6 @@
 #include "platform/subprocess.h"
 
+#include "platform/monotonic_clock.h"
 #include "platform/pipe.h"
 #include "platform/start_lock.h"
 
@@ -69,11 +70,6 @@ int ExitCodeOf(int status) {
 }
 
 std::atomic<int> g_toolConsole{kParentStream};
-
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // What the forked child needs, prepared before the fork: after it only
 // async-signal-safe calls are allowed.

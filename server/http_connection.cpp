@@ -56,7 +56,7 @@ HttpConnection* NewHttpConnection(HttpServer* server, int socket, uint32_t clien
     ResetRequest(c);
     c->socket = socket;
     c->clientAddress = clientAddress;
-    c->connectTime = c->lastActive = c->waitingSince = GetTime();
+    c->connectTime = c->waitingSince = GetTime();
     c->expires = c->connectTime + server->idleTimeout * 1000;
     // A client that connects and sends nothing is timed like one that sends slowly.
     c->requestDeadline = c->connectTime + server->requestTimeout * 1000;
@@ -145,5 +145,4 @@ void ServeConnection(HttpServer* server, HttpConnection* c, bool readable, bool 
         }
     }
     if (!ended && c->socket >= 0) c->expires = now + server->idleTimeout * 1000;
-    c->lastActive = now;
 }

@@ -49,8 +49,7 @@ bool ParseLength(const char* value, int64_t& length) {
 // end of any entity, so it saturates: an end is then clamped, a start ignored.
 bool ParseRangePosition(std::string_view text, int64_t& position) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    long long value = 0;
-    position = ParseWholeInt(text, value) ? value : std::numeric_limits<int64_t>::max();
+    position = ParseLeadingInt64Saturated(text);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include "core/host/logger.h"
+#include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 #include "server/archive_reader.h"
 #include "server/http_reply.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
 HttpServer MainHttpServer;
@@ -111,16 +111,9 @@ void AcceptClients(HttpServer* server, int64_t now) {
 // clients waits in the queue rather than being dropped; the client limit is
 // kept by the accept loop, which never waits.
 int ListenBacklog() {
-    static const int backlog = [] {
-        int value = 0;
-        if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
-            char text[32] = {};
-            if (std::fgets(text, sizeof text, f)) value = ParseLeadingInt(text);
-            std::fclose(f);
-        }
-        return value > 0 ? value : SOMAXCONN;
-    }();
-    return backlog;
+    std::string text;
+    const int value = LoadTextFile("/proc/sys/net/core/somaxconn", text) > 0 ? ParseLeadingInt(text) : 0;
+    return value > 0 ? value : SOMAXCONN;
 }
 
 }  // namespace

@@ -110,7 +110,6 @@ struct HttpConnection {
     void* replyMemory = nullptr;          // freed with free() when kReplyHeap is set
     int64_t connectTime = 0;  // milliseconds of GetTime()
     int64_t expires = 0;
-    int64_t lastActive = 0;
     int32_t requestCount = 0;
     const char* contentTypeText = nullptr;  // replaces the table entry when set
     int64_t waitingSince = 0;     // when it began to wait for its current request
