@@ -1,5 +1,6 @@
 #include "gui/preset_switch.h"
 
+#include "core/engine/program_start.h"
 #include "core/prefs/pref_switch_lock.h"
 #include "core/prefs/prefs.h"
 #include "gui/data_path.h"
@@ -13,8 +14,7 @@ std::atomic<bool> g_presetApplied{false};
 
 void LoadDefaults() {
     RevertPreferences();
-    LoadPresetFile("kzcore64.xml", nullptr, false);
-    LoadPresetFile("defaults.xml", nullptr, false);
+    LoadProgramValueFiles();
 }
 
 void LoadUserPrefs() {

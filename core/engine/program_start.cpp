@@ -8,13 +8,17 @@
 
 #include <unistd.h>
 
+void LoadProgramValueFiles() {
+    LoadPresetFile("kzcore64.xml", nullptr, false);
+    LoadPresetFile("defaults.xml", nullptr, false);
+}
+
 int StartProgram(EngineHost& host, const ProgramStart& start) {
     // Never the folder the program was started from: data files found there would be loaded instead.
     if (chdir(GetAppPath().c_str()) != 0) return ProgramFolderFailed;
     if (LoadCoreDefinitions(false, start.definitionsFile.c_str(), 0, "VelquarionPrefs") != 0)
         return ProgramDefinitionsFailed;
-    LoadPresetFile("kzcore64.xml", nullptr, false);
-    LoadPresetFile("defaults.xml", nullptr, false);
+    LoadProgramValueFiles();
     if (IsUnderWine()) LoadPresetFile("wine.xml", nullptr, false);
     if (LoadCodecDefs(false, (GetAppPath() + "kzcodecs.xml").c_str(), 0) != 0) return ProgramCodecsFailed;
     const std::string userPrefs = start.userPrefsPath ? start.userPrefsPath() : std::string();

@@ -31,6 +31,9 @@ struct ProgramStart {
     std::function<bool()> beforeEngine;
 };
 
+// The program's own value files over the definitions' defaults: kzcore64.xml, then defaults.xml.
+void LoadProgramValueFiles();
+
 // A ProgramStartResult. The host record (its callback filled in) goes to
 // InitEngine; after a failure nothing of the engine is left open.
 int StartProgram(EngineHost& host, const ProgramStart& start);

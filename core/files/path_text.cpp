@@ -16,6 +16,8 @@ bool IsWindowsPathForm(std::string_view path) {
 
 char PathSeparator(std::string_view path) { return IsWindowsPathForm(path) ? '\\' : '/'; }
 
+bool IsNullOutput(std::string_view path) { return path == "NUL" || path == "/dev/null"; }
+
 void PathString::Assign(std::string_view text) {
     text_.assign(text);
     separator_ = PathSeparator(text_);

@@ -8,6 +8,8 @@
 // form, with a drive ("C:\\") or a share ("\\\\server"), else '/' (anywhere
 // else '\\' is a character of a name).
 char PathSeparator(std::string_view path);
+// "NUL" and "/dev/null": an output that is thrown away.
+bool IsNullOutput(std::string_view path);
 
 // A text with the path separator it uses (PathSeparator).
 class PathString {

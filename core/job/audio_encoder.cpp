@@ -139,11 +139,8 @@ bool CAudioEncoder::WriteHeader(const void* header) {
 int CAudioEncoder::WriteAudio(const void* data, int length) {
     if (length <= 0) return 0;
     if (!process || process->GetStdinFd() < 0) return -1;
-    const int stallMs = GetPrefInt("overall.audio.timeout");
-    const ssize_t n = WriteFdWithin(process->GetStdinFd(), data, static_cast<size_t>(length), stallMs,
-                                    [this] { return PipeWaitForTask(openTask_); });
-    if (n < 0 && errno == ETIMEDOUT) log.Log("The encoder took nothing for " + FormatInt(stallMs) + " ms");
-    return n < 0 ? -1 : length;
+    return WriteEncoderInput(process->GetStdinFd(), data, length, "overall.audio.timeout", log,
+                             [this] { return PipeWaitForTask(openTask_); });
 }
 
 bool CAudioEncoder::UpdateProgress(AudioProgress* progress) {

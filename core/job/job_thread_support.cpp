@@ -12,6 +12,7 @@
 #include "kzcommon/value_utils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -43,6 +44,14 @@ PipeWait PipeWaitForTask(const Task* task) {
     const TaskState state = LoadTaskState(task);
     if (state >= TaskState::Stopping) return PipeWait::GiveUp;
     return state == TaskState::Paused ? PipeWait::Hold : PipeWait::Wait;
+}
+
+int WriteEncoderInput(int fd, const void* data, int length, const char* timeoutKey, Logger& log,
+                      const std::function<PipeWait()>& between) {
+    const int stallMs = GetPrefInt(timeoutKey);
+    const ssize_t n = WriteFdWithin(fd, data, static_cast<size_t>(length), stallMs, between);
+    if (n < 0 && errno == ETIMEDOUT) log.Log("The encoder took nothing for " + FormatInt(stallMs) + " ms");
+    return n < 0 ? -1 : length;
 }
 
 bool WaitWhileRunning(const Task* task, int timeoutMs, const std::function<bool(int)>& waitSlice,

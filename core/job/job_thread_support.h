@@ -24,6 +24,10 @@ void FailRunningTask(Task* task, TaskError code);
 // the task has left the running states, without counting while it is Paused.
 // Wait without a task.
 PipeWait PipeWaitForTask(const Task* task);
+// Writes a whole block to an encoder's input, waiting for room at most the
+// milliseconds of the preference timeoutKey: length, or -1 (a time-out is logged).
+int WriteEncoderInput(int fd, const void* data, int length, const char* timeoutKey, Logger& log,
+                      const std::function<PipeWait()>& between);
 
 // A float the owning thread writes and the others read.
 inline float LoadShared(const float& value) { return std::atomic_ref<const float>(value).load(); }

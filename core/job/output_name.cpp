@@ -127,7 +127,7 @@ std::string BaseName(Task* task, TranscodeJob* job, char separator) {
 // The name a final output is written under while its job runs (unfinished_outputs.h);
 // names that are no local file stay as they are.
 std::string WrittenName(TranscodeJob& job, const std::string& finalName) {
-    if (IsNetworkPath(finalName.c_str()) || finalName == kNullDevice || finalName == "NUL") return finalName;
+    if (IsNetworkPath(finalName.c_str()) || IsNullOutput(finalName)) return finalName;
     return job.unfinished.NameFor(finalName);
 }
 

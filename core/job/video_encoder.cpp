@@ -109,10 +109,7 @@ int CVideoEncoder::WriteInput(int fd, const void* data, int length, const char* 
         if (frames) frames->heartbeat = static_cast<uint64_t>(GetTime());
         return PipeWaitForTask(task);
     };
-    const int stallMs = GetPrefInt(timeoutKey);
-    const ssize_t n = WriteFdWithin(fd, data, static_cast<size_t>(length), stallMs, between);
-    if (n < 0 && errno == ETIMEDOUT) log.Log("The encoder took nothing for " + FormatInt(stallMs) + " ms");
-    return n < 0 ? -1 : length;
+    return WriteEncoderInput(fd, data, length, timeoutKey, log, between);
 }
 
 int CVideoEncoder::WriteVideo(const void* data, int length) {
@@ -126,9 +123,7 @@ int CVideoEncoder::WriteAudio(const void* data, int length) {
 }
 
 bool CVideoEncoder::StopRequested() const {
-    if (!job_ || !job_->task) return false;
-    TaskState state = std::atomic_ref<TaskState>(job_->task->state).load();
-    return state >= TaskState::Stopping;
+    return job_ && job_->task && !TaskRunning(job_->task);
 }
 
 void CVideoEncoder::FailTask(const std::string& why) {

@@ -78,8 +78,6 @@ bool TempFolderTakesFiles(const std::string& folder) {
 
 }  // namespace
 
-bool IsNullOutput(std::string_view path) { return path == "NUL" || path == "/dev/null"; }
-
 std::string ToolOutputPath(const std::string& path) { return path == "NUL" ? std::string("/dev/null") : path; }
 
 std::string GetOutputFileName(Task* task, bool final) {

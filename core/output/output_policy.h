@@ -3,6 +3,8 @@
 // proven writable, the temporary folder checked; and the rename/copy task mode.
 #pragma once
 
+#include "core/files/path_text.h"
+
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,5 @@ int PlaceFinishedOutput(Task* task, const std::string& written, const std::strin
 // program's folder and then to /tmp/ (the preference follows the fallback).
 bool CheckTempDir();
 
-// "NUL" and "/dev/null": an output that is thrown away.
-bool IsNullOutput(std::string_view path);
 // The name a tool is given for an output: "NUL" is /dev/null here.
 std::string ToolOutputPath(const std::string& path);
