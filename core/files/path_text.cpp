@@ -16,6 +16,16 @@ bool IsWindowsPathForm(std::string_view path) {
 
 char PathSeparator(std::string_view path) { return IsWindowsPathForm(path) ? '\\' : '/'; }
 
+size_t NameStart(std::string_view path) {
+    size_t at = path.rfind(PathSeparator(path));
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+size_t ExtensionStart(std::string_view path) {
+    size_t dot = path.rfind('.');
+    return dot == std::string_view::npos || dot < NameStart(path) ? path.size() : dot;
+}
+
 bool IsNullOutput(std::string_view path) { return path == "NUL" || path == "/dev/null"; }
 
 void PathString::Assign(std::string_view text) {

@@ -1,6 +1,7 @@
 // Small path and text helpers of the core's interface.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,11 @@
 // form, with a drive ("C:\\") or a share ("\\\\server"), else '/' (anywhere
 // else '\\' is a character of a name).
 char PathSeparator(std::string_view path);
+// Where the file name of a path begins (after its last separator; 0 without one).
+size_t NameStart(std::string_view path);
+// Where the extension of the file name begins (its last '.'); the path's
+// length when the name has none (a '.' of a folder name does not count).
+size_t ExtensionStart(std::string_view path);
 // "NUL" and "/dev/null": an output that is thrown away.
 bool IsNullOutput(std::string_view path);
 

@@ -39,17 +39,8 @@ public:
     NamingGuard& operator=(const NamingGuard&) = delete;
 };
 
-size_t NameStart(std::string_view path) {
-    size_t at = path.rfind(PathSeparator(path));
-    return at == std::string_view::npos ? 0 : at + 1;
-}
-
 // Everything from the last '.' of the last folder level on removed.
-std::string WithoutExtension(std::string_view path) {
-    size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || dot < NameStart(path)) return std::string(path);
-    return std::string(path.substr(0, dot));
-}
+std::string WithoutExtension(std::string_view path) { return std::string(path.substr(0, ExtensionStart(path))); }
 
 // "_transcoded" before the last '.', so the output never replaces its source.
 std::string KeptOffSource(std::string name, const std::string& source) {

@@ -45,9 +45,8 @@ std::string AbsoluteName(const std::string& name) {
 }  // namespace
 
 std::string UnfinishedName(const std::string& finalName, long pid, int serial) {
-    const size_t nameStart = finalName.rfind(PathSeparator(finalName)) + 1;  // 0 without a folder
-    const size_t dot = finalName.rfind('.');
-    const size_t stemEnd = dot == std::string::npos || dot < nameStart ? finalName.size() : dot;
+    const size_t nameStart = NameStart(finalName);
+    const size_t stemEnd = ExtensionStart(finalName);
     return finalName.substr(0, nameStart) + "." + finalName.substr(nameStart, stemEnd - nameStart) +
            std::string(kPartMark) + FormatInt(pid) + "-" + FormatInt(serial) + finalName.substr(stemEnd);
 }

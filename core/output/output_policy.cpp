@@ -45,9 +45,7 @@ int AskOverwrite(const std::string& file, bool lastTask) {
 std::string RenamedAside(const std::string& file, int number) {
     std::string postfix = GetPrefString("overall.task.renPostfix");
     if (number > 1) postfix += FormatInt(number);
-    size_t dot = file.rfind('.');
-    size_t slash = file.rfind(PathSeparator(file));
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + postfix;
+    const size_t dot = ExtensionStart(file);
     return file.substr(0, dot) + postfix + file.substr(dot);
 }
 
