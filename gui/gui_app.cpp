@@ -43,6 +43,8 @@ int StartGuiToolkit(int& argc, char** argv) {
         Diagnose("gui: no display (DISPLAY is not set)");
         return -1;
     }
+    // Players draw into our windows by their X window ids, which GTK gives only on X11.
+    setenv("GDK_BACKEND", "x11", 1);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new CGuiApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {

@@ -13,6 +13,7 @@
 #include "gui/match_table.h"
 #include "gui/message_loop.h"
 #include "gui/run_control.h"
+#include "gui/slave_player.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
 #include "gui/win_main.h"
@@ -243,18 +244,6 @@ const Verb* FindVerb(const std::string& name) {
     return nullptr;
 }
 
-// The slave command's first word after any "pausing" prefix.
-std::string_view PlayerVerb(std::string_view command) {
-    for (;;) {
-        while (!command.empty() && std::isspace(static_cast<unsigned char>(command.front()))) command.remove_prefix(1);
-        size_t end = 0;
-        while (end < command.size() && !std::isspace(static_cast<unsigned char>(command[end]))) ++end;
-        std::string_view word = command.substr(0, end);
-        if (!word.starts_with("pausing")) return word;
-        command.remove_prefix(end);
-    }
-}
-
 }  // namespace
 
 TextCommand SplitTextCommand(const char* text) {
@@ -311,12 +300,6 @@ std::string PreviewOptions(uint32_t colorKey, int width, int height, int rotateM
     if (colorKey) options += " -colorkey " + FormatInt(colorKey);
     if (width < height) options += " -vf-add rotate=" + FormatInt(rotateMode);
     return options;
-}
-
-bool IsSafePlayerCommand(const std::string& command) {
-    std::string lower = command;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return PlayerVerb(lower) != "run";
 }
 
 bool IsRemoteCommandAllowed(const char* text) {

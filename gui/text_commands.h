@@ -33,11 +33,6 @@ PreviewArgument ParsePreviewArgument(const std::string& argument);
 // The player options of a preview in a window of that size with that colour key.
 std::string PreviewOptions(uint32_t colorKey, int width, int height, int rotateMode);
 
-// True when a slave command may reach the preview player: MPlayer's "run"
-// (which hands its argument to a shell) never does, with or without a
-// "pausing" prefix.
-bool IsSafePlayerCommand(const std::string& command);
-
 // Commands that arrive from the network (the web interface, XML-RPC) or from
 // downloaded documents (the feed's notify action) pass this list: nothing
 // from there loads a library or a file of its choosing, talks to the player's

@@ -3,6 +3,7 @@
 // from the network and downloaded documents, and the number of queue workers.
 #include "core/run/queue_run.h"
 #include "gui/run_control.h"
+#include "gui/slave_player.h"
 #include "gui/text_commands.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,11 @@ TEST(TextCommandTest, PreviewArgumentsAndPlayerOptions) {
 }
 
 TEST(TextCommandTest, ThePlayersShellCommandNeverPasses) {
-    for (const char* refused : {"run rm -rf ~", "RUN ls", "  run ls", "pausing_keep run ls", "pausing run", "Run", "PAUSING_KEEP Run ls"})
+    for (const char* refused : {"run rm -rf ~", "RUN ls", "  run ls", "pausing_keep run ls", "pausing run", "Run", "PAUSING_KEEP Run ls",
+                                "\trun ls", "seek 10 0\nrun ls", "get_time_pos\rrun ls", "seek 1\n"})
         EXPECT_FALSE(IsSafePlayerCommand(refused)) << refused;
+    // The player ends a command at a NUL as well.
+    EXPECT_FALSE(IsSafePlayerCommand(std::string_view("seek 1\0run ls", 13)));
     for (const char* passed : {"seek 10 0", "pausing_keep seek 5", "get_time_pos", "runaway", "loadfile a.mp4"})
         EXPECT_TRUE(IsSafePlayerCommand(passed)) << passed;
 }

@@ -1,0 +1,9 @@
+// Playing a file in a player outside the program: the one named by
+// "overall.preview.extPlayerPath", or the desktop's own (xdg-open).
+#pragma once
+
+#include <string>
+
+// Starts the player with the file as its one argument, without a shell; the
+// player stays when the program ends. 0 when it started, -1 when it did not.
+int OpenInExternalPlayer(const std::string& file);
