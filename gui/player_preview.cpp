@@ -262,15 +262,16 @@ int SendPreviewCommand(const char* command, std::string* answer) {
     return command && ThePlayer().SendCommand(command, answer) ? 0 : -1;
 }
 
+int PercentPlayed(int32_t positionMs, int32_t lengthMs) {
+    return lengthMs > 0 ? static_cast<int>(static_cast<int64_t>(positionMs) * 100 / lengthMs) : 0;
+}
+
 int GetPreviewStatus(int what) {
     const CSlavePlayer& player = ThePlayer();
     switch (what) {
         case 0: return player.GetPosition();
         case 1: return static_cast<int>(player.state());
-        case 2: {
-            const int32_t length = player.lengthMs();
-            return length > 0 ? static_cast<int>(static_cast<int64_t>(player.GetPosition()) * 100 / length) : 0;
-        }
+        case 2: return PercentPlayed(player.GetPosition(), player.lengthMs());
         case 3: return player.lengthMs();
         case 4: return player.hasAudio() ? 1 : 0;
         case 5: return player.hasVideo() ? 1 : 0;

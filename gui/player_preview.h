@@ -54,6 +54,8 @@ int SendPreviewCommand(const char* command, std::string* answer);
 // 0 position (ms), 1 state, 2 percent played, 3 length (ms), 4 has audio,
 // 5 has video; -1 for any other question.
 int GetPreviewStatus(int what);
+// Position times 100 divided by the length (integer division); 0 when the length is not positive.
+int PercentPlayed(int32_t positionMs, int32_t lengthMs);
 // The player's video output for "overall.preview.vo": 1 xv, 2 x11, 3 and 4
 // gl, 5 sdl, 6 null, otherwise xv and then x11 ("xv,x11,").
 std::string GetPreviewVideoOutput();

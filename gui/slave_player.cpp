@@ -170,7 +170,10 @@ bool CSlavePlayer::SendCommand(std::string_view command, std::string* answer) {
     PumpingLock lock(commandMutex_, kCommandLockMs);
     if (!lock.owns()) return false;
     std::string line(command);
-    if (state_.load() == SlavePlayerState::Paused && !StartsWithPausing(command)) line = "pausing_keep " + line;
+    // A bare command would end the pause. A seek must still show the frame at its target, which
+    // "pausing_keep" does; any other command keeps the picture and the position as they are.
+    if (state_.load() == SlavePlayerState::Paused && !StartsWithPausing(command))
+        line = (PlayerVerb(command) == "seek" ? "pausing_keep " : "pausing_keep_force ") + line;
     uint64_t before = 0;
     {
         std::lock_guard<std::mutex> output(outputMutex_);

@@ -66,7 +66,7 @@ public:
     // kPlayTimeoutMs (false, no player left).
     bool Play(const std::string& url, int32_t defaultLengthMs);
     // One command line, refused unless IsSafePlayerCommand; while paused it is
-    // sent with "pausing_keep" so the player stays paused. With answer, the
+    // sent with a "pausing_keep" prefix so the player stays paused. With answer, the
     // value of the next ANS_ line within kAnswerTimeoutMs ("" when none came).
     // True when the whole line was written.
     bool SendCommand(std::string_view command, std::string* answer);
