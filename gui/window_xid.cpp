@@ -10,6 +10,7 @@ namespace {
 // compiled against, so the build needs no GTK headers of its own.
 using EnsureNativeFn = int (*)(GdkWindow*);
 using GetXidFn = unsigned long (*)(GdkWindow*);
+using FlushFn = void (*)();
 
 template <typename Fn>
 Fn LoadedFunction(const char* name) {
@@ -23,6 +24,9 @@ uint64_t GetWindowXid(WindowHandle window) {
     GdkWindow* drawing = window->GTKGetDrawingWindow();
     static const auto ensureNative = LoadedFunction<EnsureNativeFn>("gdk_window_ensure_native");
     static const auto getXid = LoadedFunction<GetXidFn>("gdk_x11_window_get_xid");
-    if (!drawing || !ensureNative || !getXid || !ensureNative(drawing)) return 0;
+    static const auto flush = LoadedFunction<FlushFn>("gdk_flush");
+    if (!drawing || !ensureNative || !getXid || !flush || !ensureNative(drawing)) return 0;
+    // The window made native exists for other clients only once the X server has had the request.
+    flush();
     return getXid(drawing);
 }

@@ -8,6 +8,7 @@
 #include "core/tasks/task.h"
 #include "gui/player_preview.h"
 #include "gui/slave_player.h"
+#include "tests/gui/live_children.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -19,8 +20,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -64,22 +63,6 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// The children of this process that still run (any thread may have forked them).
-std::vector<pid_t> LiveChildren() {
-    std::vector<pid_t> children;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return children;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/children");
-        pid_t pid = 0;
-        while (file >> pid)
-            if (!ProcessGone(pid)) children.push_back(pid);
-    }
-    closedir(tasks);
-    return children;
 }
 
 class SlavePlayerToolsTest : public ::testing::Test {
