@@ -76,8 +76,9 @@ bool IsSafePlayerCommand(std::string_view command) {
 CSlavePlayer::CSlavePlayer() : process_(0) {}
 
 CSlavePlayer::~CSlavePlayer() {
-    Stop();
-    JoinThreads();
+    const SlavePlayerState state = state_.load();
+    if (state == SlavePlayerState::Playing || state == SlavePlayerState::Paused) Stop();
+    if (poller_.joinable()) poller_.join();  // its end is bounded
     process_.Close();
 }
 
@@ -114,6 +115,12 @@ bool CSlavePlayer::WriteLine(std::string_view line) {
     std::string text(line);
     text += '\n';
     return process_.Write(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+}
+
+void CSlavePlayer::CloseProcess() {
+    // Not while another thread writes a command to it; every holder lets go within its answer's bound.
+    PumpingLock lock(commandMutex_, -1);
+    process_.Close();
 }
 
 void CSlavePlayer::StorePosition(const std::string& seconds) {
@@ -211,7 +218,7 @@ bool CSlavePlayer::Play(const std::string& url, int32_t defaultLengthMs) {
     process_.SetFlags(PipeStdin | PipeStdout);
     SendHostEvent(HostEvent::CommandLine, HostArg(line.c_str()));
     if (!process_.Run(line.c_str())) {
-        process_.Close();
+        CloseProcess();
         return false;
     }
     process_.SetPriority(HighPriorityClass);  // refused without the privilege, which costs only smoothness
@@ -238,7 +245,7 @@ bool CSlavePlayer::Play(const std::string& url, int32_t defaultLengthMs) {
     if (!known) {
         process_.Kill();
         reader_.join();
-        process_.Close();
+        CloseProcess();
         return false;
     }
     state_ = SlavePlayerState::Playing;
@@ -256,12 +263,14 @@ void CSlavePlayer::PollPosition() {
             ended = outputEnded_ || exiting_;
         }
         int code = 0;
-        std::string answer;  // taken by the reader as the position; waited for so no other caller gets it
-        if (ended || !process_.GetExitCode(&code) ||
-            (state_.load() == SlavePlayerState::Playing && !SendCommand("get_time_pos", &answer))) {
+        if (ended || !process_.GetExitCode(&code)) {
             endedByPlayer = true;
             break;
         }
+        // The reader takes the answer as the position; it is waited for so that no other caller
+        // gets it. A query that could not be written is not an end: the player's end shows above.
+        std::string answer;
+        if (state_.load() == SlavePlayerState::Playing) SendCommand("get_time_pos", &answer);
         std::unique_lock<std::mutex> lock(wakeMutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs),
                        [this] { return state_.load() == SlavePlayerState::Stopping; });
@@ -277,7 +286,7 @@ void CSlavePlayer::PollPosition() {
     // The player was asked to quit or has ended; one that is still there after the bound is ended.
     if (process_.Wait(kQuitTimeoutMs) != 1) process_.Kill();
     reader_.join();
-    process_.Close();
+    CloseProcess();
     positionMs_ = -1;
     ChangeState(SlavePlayerState::Idle);
     pollerDone_ = true;

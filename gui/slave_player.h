@@ -90,6 +90,7 @@ private:
     void PollPosition();
     void TakeLine(const std::string& line);
     bool WriteLine(std::string_view line);
+    void CloseProcess();
     void StorePosition(const std::string& seconds);
     void Notify(SlavePlayerEvent kind, intptr_t value);
     void ChangeState(SlavePlayerState to);
