@@ -5,6 +5,7 @@
 #include "core/host/host_event.h"
 #include "core/prefs/pref_access.h"
 #include "core/prefs/prefs.h"
+#include "core/run/option_services.h"
 #include "core/tasks/task.h"
 #include "gui/player_preview.h"
 #include "gui/slave_player.h"
@@ -49,6 +50,12 @@ int32_t RecordHostEvent(int32_t event, intptr_t first, intptr_t) {
         g_console.push_back(HostText(first));
     }
     return 0;
+}
+
+// The caller's hook of a preview: records the state changes, answers the start with 1.
+int PreviewHookAnsweringTheStart(int32_t kind, intptr_t value) {
+    RecordHook(kind, value);
+    return kind == static_cast<int32_t>(SlavePlayerEvent::StateChanged) && value == 1 ? 1 : 0;
 }
 
 std::vector<intptr_t> States() {
@@ -326,6 +333,41 @@ TEST_F(SlavePlayerToolsTest, CropDetectionFindsTheLetterboxAndKeepsItsLinesOffTh
     std::lock_guard<std::mutex> lock(g_mutex);
     EXPECT_FALSE(g_console.empty());
     for (const std::string& line : g_console) EXPECT_EQ(std::string::npos, line.find("[CROP]")) << line;
+}
+
+TEST_F(SlavePlayerToolsTest, APreviewOfATaskPlaysPausesSeeksAndIsStoppedByTheCore) {
+    InstallPlayerPreview();
+    Task task;
+    task.source = OwnedText(clip_.c_str());
+    task.flags |= TaskHasStreams;
+    task.duration = 3000;
+    EXPECT_EQ(1, StartPreview(&task, nullptr, 0x10, "-vo null -ao null", PreviewHookAnsweringTheStart));
+    EXPECT_EQ(1, GetPreviewStatus(1));
+    EXPECT_EQ(3000, GetPreviewStatus(3));
+    EXPECT_EQ(1, GetPreviewStatus(4));
+    EXPECT_EQ(1, GetPreviewStatus(5));
+    // One preview at a time.
+    EXPECT_EQ(-1, StartPreview(&task, nullptr, 0x10, "-vo null -ao null", nullptr));
+
+    EXPECT_EQ(2, TogglePreviewPause());
+    const auto start = Clock::now();
+    EXPECT_EQ(0, SeekPreview(1.0f, 2));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(2, GetPreviewStatus(1));
+    EXPECT_NEAR(1000, GetPreviewStatus(0), 500);
+    EXPECT_NEAR(33, GetPreviewStatus(2), 17);
+    std::string answer;
+    EXPECT_EQ(0, SendPreviewCommand("get_property pause", &answer));
+    EXPECT_EQ("yes", answer);
+    EXPECT_EQ(-1, SendPreviewCommand("pausing_keep RUN true", nullptr));
+
+    // What the core calls before a task and at shutdown.
+    EXPECT_EQ(0, StopPreview());
+    EXPECT_EQ(0, GetPreviewStatus(1));
+    EXPECT_EQ(-1, GetPreviewStatus(0));
+    EXPECT_EQ(-1, StopPreview());
+    EXPECT_EQ((std::vector<intptr_t>{1, 2, 3, 0}), States());
+    SetStopPreviewHook(nullptr);
 }
 
 }  // namespace
