@@ -176,9 +176,12 @@ TEST_F(SlavePlayerToolsTest, SeeksThatAreNotFiniteAreRefusedAndHugeOnesClamped) 
     EXPECT_FALSE(player_.Seek(std::numeric_limits<double>::quiet_NaN(), 2));
     EXPECT_FALSE(player_.Seek(std::numeric_limits<double>::infinity(), 0));
     EXPECT_FALSE(player_.Seek(1.0, 3));
-    EXPECT_TRUE(player_.Seek(1e300, 1));
     EXPECT_TRUE(player_.Seek(-1e300, 0));
+    EXPECT_EQ(SlavePlayerState::Playing, player_.state());
     EXPECT_LE(player_.GetPosition(), 3000);
+    // Past the end: the media ends.
+    EXPECT_TRUE(player_.Seek(1e300, 1));
+    EXPECT_TRUE(WaitUntil([&] { return player_.state() == SlavePlayerState::Idle; }, 5000));
 }
 
 TEST_F(SlavePlayerToolsTest, StopReportsStoppingThenClosedAndLeavesNoPlayer) {
