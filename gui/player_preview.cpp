@@ -2,6 +2,7 @@
 
 #include "core/host/core_strings.h"
 #include "core/host/host_event.h"
+#include "core/host/logger.h"
 #include "core/job/task_scan.h"
 #include "core/prefs/pref_access.h"
 #include "core/prefs/pref_enums.h"
@@ -62,12 +63,17 @@ void HideLater(WindowHandle window) {
     });
 }
 
-// The window's X id, asked on the GUI thread.
-uint64_t XidOf(WindowHandle window) {
+// " -wid" and the window's X id, asked on the GUI thread; nothing (the player
+// opens a window of its own) for a window that has none yet.
+std::string WindowOption(WindowHandle window) {
     uint64_t xid = 0;
     if (IsGuiThread()) xid = GetWindowXid(window);
     else SendToGui([&] { xid = GetWindowXid(window); });
-    return xid;
+    if (xid == 0) {
+        Logger().Log("Preview: the window has no X window yet; the player opens its own");
+        return "";
+    }
+    return " -wid " + FormatInt(static_cast<long long>(xid));
 }
 
 // " -vo NAME"; x11 fits the picture to the window only when allowed to scale.
@@ -157,21 +163,26 @@ int StartPreview(Task* task, WindowHandle window, uint32_t flags, const char* ex
     if (ExternalPlayerChosen()) return OpenInExternalPlayer(file);
     const std::string extra = extraOptions ? extraOptions : "";
     if (!extra.empty()) options += " " + extra;
-    if (window) options += " -wid " + FormatInt(static_cast<long long>(XidOf(window)));
+    if (window) options += WindowOption(window);
     if (extra.find("-vo ") == std::string::npos) options += VideoOutputOption();
     {
         std::lock_guard<std::mutex> lock(Preview().lock);
         if (!(flags & PreviewKeepWindow)) Preview().window = window;
         Preview().hook = hook;
     }
-    if (!RunSlavePlayer(file, options, static_cast<int32_t>(flags & PreviewColorKeyMask), task->duration)) return -1;
+    if (!RunSlavePlayer(file, options, static_cast<int32_t>(flags & PreviewColorKeyMask), task->duration)) {
+        // No player ran, so no closing event will clear what this call installed.
+        std::lock_guard<std::mutex> lock(Preview().lock);
+        if (Preview().hook == hook) Preview().hook = nullptr;
+        return -1;
+    }
     return hook && hook(static_cast<int32_t>(SlavePlayerEvent::StateChanged), 1) ? 1 : 0;
 }
 
 int PlayFile(const char* path, WindowHandle window) {
     if (!FileExist(path)) return -1;
     if (ExternalPlayerChosen()) return OpenInExternalPlayer(path);
-    std::string options = window ? " -wid " + FormatInt(static_cast<long long>(XidOf(window))) : " -gui";
+    std::string options = window ? WindowOption(window) : " -gui";
     options += VideoOutputOption();
     return RunSlavePlayer(path, options, 0, 0) ? 0 : -1;
 }
@@ -180,7 +191,7 @@ int StartCropDetect(Task* task, WindowHandle window, int32_t colorKey) {
     if (!task) return -1;
     std::string options = BuildInputOptions(*task, OutputPicture(), FirstVideoStream(*task), AudioStreamAt(*task, 0), false);
     options += " -loop 10 -nokeepaspect";
-    if (window) options += " -wid " + FormatInt(static_cast<long long>(XidOf(window)));
+    if (window) options += WindowOption(window);
     options += " -vf cropdetect=" + FormatInt(GetPrefInt("videofilter.crop.detectLimit")) + ":2,scale";
     options += VideoOutputOption();
     if (!RunSlavePlayer(task->source.str(), options, colorKey, task->duration)) return -1;

@@ -22,21 +22,24 @@ constexpr int kCommandLockMs = 2 * kAnswerTimeoutMs;
 // Play may first have to stop the player before it, and then waits for the length.
 constexpr int kLifecycleLockMs = kPlayTimeoutMs + 2 * kQuitTimeoutMs;
 
-bool StartsWithPausing(std::string_view command) {
+// The next blank-separated word of the command, in lower case (MPlayer reads commands in any case).
+std::string TakeWord(std::string_view& command) {
     while (!command.empty() && std::isspace(static_cast<unsigned char>(command.front()))) command.remove_prefix(1);
-    return command.starts_with("pausing");
+    size_t end = 0;
+    while (end < command.size() && !std::isspace(static_cast<unsigned char>(command[end]))) ++end;
+    std::string word(command.substr(0, end));
+    command.remove_prefix(end);
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word;
 }
 
-// The slave command's first word after any "pausing" prefix, in lower case.
+bool StartsWithPausing(std::string_view command) { return TakeWord(command).starts_with("pausing"); }
+
+// The slave command's first word after any "pausing" prefix.
 std::string PlayerVerb(std::string_view command) {
     for (;;) {
-        while (!command.empty() && std::isspace(static_cast<unsigned char>(command.front()))) command.remove_prefix(1);
-        size_t end = 0;
-        while (end < command.size() && !std::isspace(static_cast<unsigned char>(command[end]))) ++end;
-        std::string word(command.substr(0, end));
-        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string word = TakeWord(command);
         if (!word.starts_with("pausing")) return word;
-        command.remove_prefix(end);
     }
 }
 

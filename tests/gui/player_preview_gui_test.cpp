@@ -2,11 +2,13 @@
 // into the panel's X window (-wid, x11 output), a screenshot of that window
 // shows the clip's picture over the whole panel, and stopping hides the panel
 // and leaves no player.
+#include "core/host/host_event.h"
 #include "core/prefs/prefs.h"
 #include "core/tasks/task.h"
 #include "gui/player_preview.h"
 #include "gui/slave_player.h"
 #include "gui/window_xid.h"
+#include "platform/command_line.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/live_children.h"
 #include "tests/support/run_program.h"
@@ -16,6 +18,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -27,6 +30,13 @@ using gui_test::PumpUntil;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+
+std::string g_commandLine;  // the last one announced (on the GUI thread here)
+
+int32_t KeepCommandLine(int32_t event, intptr_t first, intptr_t) {
+    if (static_cast<HostEvent>(event) == HostEvent::CommandLine && first) g_commandLine = HostText(first);
+    return 0;
+}
 
 struct Picture {
     int width = 0;
@@ -81,7 +91,16 @@ TEST(PlayerPreviewGuiTest, APreviewFillsThePanelWithTheClipAndStoppingHidesIt) {
     task.source = OwnedText(clip.c_str());
     task.flags |= TaskHasStreams;
     task.duration = 5000;
+    SetHostCallback(KeepCommandLine);
     ASSERT_EQ(0, StartPreview(&task, panel, 0x10, "-nokeepaspect -vo x11 -ao null", nullptr));
+    SetHostCallback(nullptr);
+    // The player draws into the panel's own X window, and has no " -gui" then.
+    const std::vector<std::string> argv = CommandLineToArgv(g_commandLine);
+    const auto wid = std::find(argv.begin(), argv.end(), "-wid");
+    ASSERT_NE(argv.end(), wid) << g_commandLine;
+    ASSERT_NE(argv.end(), wid + 1);
+    EXPECT_EQ(std::to_string(xid), *(wid + 1));
+    EXPECT_EQ(argv.end(), std::find(argv.begin(), argv.end(), "-gui")) << g_commandLine;
     EXPECT_EQ(1, GetPreviewStatus(1));
     // Another preview is refused while this one plays.
     EXPECT_EQ(-1, StartPreview(&task, panel, 0x10, "-vo null -ao null", nullptr));
