@@ -90,5 +90,6 @@ uint32_t HandleStartPage(HttpRequestParam* p) {
     // An archive has no folder index of its own.
     if (rest.back() == '/') rest += "index.htm";
     ReplyText(p, "start.7z" + rest);
+    p->contentType = 0;  // the entry's extension tells it
     return kReplyFile;
 }

@@ -76,7 +76,9 @@ TEST_F(WebTest, PluginListActsOnlyOnAListedPluginByExactName) {
 TEST_F(WebTest, StartPageComesFromItsArchiveOnly) {
     Write7z(file("start.7z"), {{"index.htm", "<html>start page</html>"}, {"sub/b.css", "b{}"}});
     ASSERT_TRUE(WriteFile(file("startup.htm"), "a file of its own"));
-    EXPECT_EQ("<html>start page</html>", Get("/start/").body);
+    RawReply start = Get("/start/");
+    EXPECT_EQ("<html>start page</html>", start.body);
+    EXPECT_EQ("text/html", start.Header("Content-Type"));
     EXPECT_EQ("<html>start page</html>", Get("/start/index.htm?x=1").body);
     EXPECT_EQ("b{}", Get("/start/sub/b.css").body);
     RawReply bare = Get("/start");
