@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -99,6 +100,23 @@ TEST_F(WebTest, RepliesAndStopNeverWaitForTheGui) {
     EXPECT_FALSE(ShellRecord::Current().guiCalls.empty());
     HttpServerClose(&server);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// A page whose name began with a row's prefix would be answered by that row.
+TEST(WebHandlerTable, NoPageNameBeginsWithARowsPrefix) {
+    HttpServer server;
+    RegisterWebHandlers(&server);
+    const std::string htdocs = VELQ_SOURCE_DIR "/htdocs/";
+    int pages = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(htdocs)) {
+        std::string name = entry.path().string().substr(htdocs.size());
+        ++pages;
+        for (const HttpHandlerEntry& row : server.handlers) {
+            if (!row.prefix) continue;
+            EXPECT_FALSE(name.starts_with(row.prefix)) << name << " is taken by " << row.prefix;
+        }
+    }
+    EXPECT_GT(pages, 4);
 }
 
 // The rows keep their order and their duplicates are refused.
