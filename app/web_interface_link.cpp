@@ -9,6 +9,7 @@ void InstallWebInterfaceHooks() {
     WebInterfaceHooks hooks;
     hooks.postRemoteCommand = PostRemoteTextCommand;
     hooks.postToGui = [](std::function<void()> call) { return PostToGui(std::move(call)); };
+    hooks.waitPumping = WaitPumping;
     hooks.openInBrowser = [](const char* url) { return OpenInBrowser(url); };
     SetWebInterfaceHooks(hooks);
 }

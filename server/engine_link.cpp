@@ -4,6 +4,7 @@
 #include "core/engine/web_services.h"
 #include "server/http_server.h"
 #include "server/web_handlers.h"
+#include "server/web_interface_hooks.h"
 
 namespace {
 
@@ -13,14 +14,14 @@ int OpenMain(int port, const char* documentRoot, const char* bindAddress) {
     return HttpServerOpen(&MainHttpServer, port, 0, documentRoot, bindAddress);
 }
 
-void CloseMain() { HttpServerClose(&MainHttpServer); }
+void CloseMain() { CloseHttpServerPumping(&MainHttpServer); }
 
 int OpenStreaming(int port, int clientLimit, const char* documentRoot, const char* bindAddress) {
     StreamHttpServer.checkHost = true;
     return HttpServerOpen(&StreamHttpServer, port, clientLimit, documentRoot, bindAddress);
 }
 
-void CloseStreaming() { HttpServerClose(&StreamHttpServer); }
+void CloseStreaming() { CloseHttpServerPumping(&StreamHttpServer); }
 
 }  // namespace
 

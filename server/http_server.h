@@ -192,6 +192,8 @@ extern HttpServer StreamHttpServer;
 int32_t HttpServerStart(HttpServer* server);
 // Stops a running server: waits for its thread to end, then sends the stop events.
 int32_t HttpServerStop(HttpServer* server);
+// Asks the server thread to end and returns; `running` falls to 0 when it has.
+void HttpServerRequestStop(HttpServer* server);
 // Nothing to start on this system: 1.
 int InitWinsock();
 // The listening socket, or -1; a port of 0 takes any free port and stores it.

@@ -13,16 +13,12 @@
 
 namespace {
 
-constexpr const char* kInvalidRequest = "Invalid request";
-
 struct DumpFlag {
     const char* variable;
     unsigned bit;
 };
 const DumpFlag kDumpFlags[] = {{"type", DumpType}, {"text", DumpText},  {"enum", DumpEnums},
                                {"desc", DumpDesc}, {"value", DumpValue}, {"range", DumpRange}};
-
-bool IsWebAddress(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
 }  // namespace
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char* kInvalidRequest = "Invalid request";
-
 // Keys only the local user may change.
 bool NeedsLocalUser(const PrefNode* node) {
     return IsProtectedPrefKey(node->fullKey.c_str()) || node->type == PrefType::File || node->type == PrefType::Dir;

@@ -20,8 +20,6 @@ namespace {
 // Where "ackbuild" sends the browser: the maker's page of the builds.
 constexpr const char* kBuildsPage = "https://www.velquarion.invalid/builds.html";
 
-bool IsWebAddress(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
-
 // A TCP port: digits only, 1 to 65535.
 bool IsPortNumber(const char* text) {
     if (!text || !*text || std::strlen(text) > 5 || std::strspn(text, "0123456789") != std::strlen(text)) return false;

@@ -27,6 +27,9 @@ struct WebInterfaceHooks {
     int (*postRemoteCommand)(const char* text) = nullptr;
     // Queues a call for the GUI thread: 0 queued, -1 when the GUI is gone.
     int (*postToGui)(std::function<void()> call) = nullptr;
+    // Waits until done() answers true, keeping the GUI thread's queue moving
+    // when called there (timeoutMs < 0: no limit).
+    bool (*waitPumping)(const std::function<bool()>& done, int timeoutMs) = nullptr;
     // Opens a web address in the desktop's browser: 0 when the opener started.
     int (*openInBrowser)(const char* url) = nullptr;
     // The plug-ins of a section, in their order.
@@ -37,6 +40,8 @@ struct WebInterfaceHooks {
     void (*configurePlugin)(WebPluginSection section, const char* id) = nullptr;
 };
 
+struct HttpServer;
+
 void SetWebInterfaceHooks(const WebInterfaceHooks& hooks);
 WebInterfaceHooks GetWebInterfaceHooks();
 
@@ -44,3 +49,8 @@ WebInterfaceHooks GetWebInterfaceHooks();
 // from the server thread without waiting for the GUI: posted to the GUI
 // thread when the shell is installed, sent at once otherwise.
 void NotifyHostFromServer(HostEvent event, intptr_t first = 0, intptr_t second = 0);
+
+// Closes a server from any thread, the GUI thread too: a handler may be
+// waiting for the GUI (a status text of a scan), so the wait for the server
+// thread keeps the GUI's queue moving, and nothing is freed before it ended.
+void CloseHttpServerPumping(HttpServer* server);

@@ -51,6 +51,8 @@ std::string ClientAddressText(const HttpRequestParam* p) {
            FormatInt(a & 255);
 }
 
+bool IsWebAddress(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
 std::string LogCut(std::string_view text) { return std::string(text.substr(0, kLogTextLimit)); }
 
 std::string PostedDocument(std::string body) {

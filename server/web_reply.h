@@ -9,6 +9,8 @@
 
 constexpr int32_t kContentTypeXml = 2;
 constexpr int32_t kContentTypePlain = 3;
+// The preference pages' answer to a request without query variables.
+constexpr const char* kInvalidRequest = "Invalid request";
 
 // The text in the reply buffer, cut at its room: a buffer reply.
 uint32_t ReplyText(HttpRequestParam* param, std::string_view text, int32_t contentType = kContentTypePlain);
@@ -24,6 +26,8 @@ const char* QueryVar(HttpRequestParam* param, const char* name);
 bool MayChangeState(const HttpRequestParam* param);
 // "a.b.c.d" of the client's IPv4 address, first byte first.
 std::string ClientAddressText(const HttpRequestParam* param);
+// An http or https address: the only kind a network client may have opened on the desktop.
+bool IsWebAddress(std::string_view url);
 // A text cut to 127 characters, for log lines built from client input.
 std::string LogCut(std::string_view text);
 // The document of a posted body: a body that starts with '<' as it was sent

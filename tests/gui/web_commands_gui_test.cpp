@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,19 @@ int ModalFolderDialog(const char*, std::string&) {
     return 0;
 }
 
+std::atomic<bool> g_handlerWaits{false};
+
+// A handler that waits for the GUI thread, as one does whose work reports to the window.
+uint32_t WaitForGuiHandler(HttpRequestParam* param) {
+    g_handlerWaits = true;
+    bool ran = false;
+    SendToGui([&] { ran = true; });
+    const char* text = ran ? "ran" : "gui gone";
+    std::strcpy(param->buffer, text);
+    param->size = static_cast<int32_t>(std::strlen(text));
+    return kReplyBuffer;
+}
+
 class WebCommandGuiTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
@@ -56,8 +70,10 @@ protected:
         WebInterfaceHooks hooks;
         hooks.postRemoteCommand = PostRemoteTextCommand;
         hooks.postToGui = [](std::function<void()> call) { return PostToGui(std::move(call)); };
+        hooks.waitPumping = WaitPumping;
         SetWebInterfaceHooks(hooks);
         RegisterWebHandlers(&server_);
+        HttpServerAddHandler(&server_, "wait-for-gui", WaitForGuiHandler, nullptr);
         server_.checkHost = true;
         port_ = HttpServerOpen(&server_, 0, 0, home_.path().c_str(), "127.0.0.1");
         ASSERT_GT(port_, 0);
@@ -98,6 +114,20 @@ TEST_F(WebCommandGuiTest, RepliesComeWhileTheCommandsDialogIsOpen) {
     EXPECT_TRUE(g_answeredMeanwhile) << "the second request was answered while the dialog was open";
     // A command the network may not send is refused without reaching the window.
     EXPECT_EQ("Error", Get("/ui?cmd=load_plugin&arg=/tmp/x.so"));
+}
+
+// The GUI thread closes the server (as at exit) while a handler waits for the
+// GUI thread: the close keeps the GUI's queue moving, so both finish.
+TEST_F(WebCommandGuiTest, ClosingFromTheGuiWhileAHandlerWaitsForIt) {
+    g_handlerWaits = false;
+    std::string reply;
+    std::thread client([&] { reply = Get("/wait-for-gui"); });
+    for (int i = 0; i < 400 && !g_handlerWaits; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(g_handlerWaits);
+    CloseHttpServerPumping(&server_);
+    client.join();
+    EXPECT_FALSE(server_.running);
+    EXPECT_EQ("ran", reply);
 }
 
 }  // namespace
