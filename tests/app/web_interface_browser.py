@@ -149,6 +149,16 @@ def main():
         check(driver.find_element(By.ID, "welcome").text == "Welcome to Velquarion", "start/ renders from start.7z")
         not_blank("start", driver)
 
+        # The home page shows the progress and queues a file.
+        driver.get(f"http://127.0.0.1:{port}/")
+        WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "progress").text != "-")
+        check(driver.find_element(By.ID, "progress").text == "nothing is encoding", "the home page shows the progress")
+        driver.find_element(By.ID, "file").send_keys("/media/from the home page.mp4")
+        driver.find_element(By.CSS_SELECTOR, "#add button").click()
+        WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "added").text)
+        check(driver.find_element(By.ID, "added").text == "OK", "the home page queues a file")
+        not_blank("home", driver)
+
         # Another site (another port of this machine) posts a form and loads
         # state-changing addresses as images: nothing changes.
         target = f"http://127.0.0.1:{port}"
@@ -182,8 +192,10 @@ def main():
         # A value survives a restart.
         code = program.stop()
         check(code == 0, f"the program ends on SIGTERM (exit code {code})")
-        check("/tmp/evil.mp4" not in open(home + "/.config/velquarion/queue.xml").read()
-              if os.path.exists(home + "/.config/velquarion/queue.xml") else True, "another site queued nothing")
+        queue_file = home + "/.config/velquarion/queue.xml"
+        queue = open(queue_file).read() if os.path.exists(queue_file) else ""
+        check("/media/from the home page.mp4" in queue, "the file queued from the home page is saved")
+        check("/tmp/evil.mp4" not in queue, "another site queued nothing")
         check(program.start(), "the program starts again")
         check(fetch(port, "prefs/get?path=overall.generic.priority") == "High", "a saved value survives a restart")
 

@@ -88,6 +88,12 @@ TEST_F(WebTest, StartPageComesFromItsArchiveOnly) {
     EXPECT_EQ("<html>start page</html>", Get("/start.7z/index.htm").body);
     EXPECT_EQ("a file of its own", Get("/startup.htm").body);
     EXPECT_EQ(404, Get("/start/missing.htm").status);
+    // The rest of the path stays inside the document root.
+    ASSERT_TRUE(WriteFile(dir.file("secret.txt"), "secret"));
+    for (const char* path : {"/start/../../secret.txt", "/start/%2e%2e/%2e%2e/secret.txt", "/start/..%2f..%2fsecret.txt"}) {
+        RawReply outside = Get(path);
+        EXPECT_EQ(std::string::npos, outside.body.find("secret")) << path;
+    }
 }
 
 // Nothing a handler does waits for the GUI thread: with the GUI busy (its
