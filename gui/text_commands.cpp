@@ -318,6 +318,16 @@ int SendRemoteTextCommand(const char* text) {
     return result;
 }
 
+int PostRemoteTextCommand(const char* text) {
+    if (!IsRemoteCommandAllowed(text)) {
+        Logger().Log(std::string("Remote command refused: ") + (text ? text : ""));
+        return -1;
+    }
+    return PostToGui([command = std::string(text)] {
+        WithMainWindow([&](CDlgMainBase& main) { SendWindowMessage(main.hwnd, MsgApp, 0, HostArg(command.c_str())); });
+    });
+}
+
 bool CDlgMainBase::OnTextCommand(uintptr_t wParam, intptr_t lParam) {
     const char* text = HostText(lParam);
     if (!text) return false;

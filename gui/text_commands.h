@@ -42,3 +42,7 @@ bool IsRemoteCommandAllowed(const char* text);
 // argument is never a window or a task. 0 when carried out, -1 when refused
 // (the refusal is logged) or when there is no main window.
 int SendRemoteTextCommand(const char* text);
+// Queues such a command for the GUI thread and returns at once, for senders
+// that must not wait (a command may open a dialog): 0 queued, -1 refused
+// (logged) or when the GUI is gone.
+int PostRemoteTextCommand(const char* text);

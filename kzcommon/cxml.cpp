@@ -2,6 +2,7 @@
 
 #include "kzcommon/charset.h"
 #include "kzcommon/diagnostics.h"
+#include "kzcommon/xml_text.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 
@@ -258,7 +259,8 @@ int CXML::New(const char* version, const char* rootName, const char* stylesheet)
     if (stylesheet && *stylesheet) {
         XmlNode pi = doc_.append_child(pugi::node_pi);
         pi.set_name("xml-stylesheet");
-        std::string v = std::string("type=\"text/xsl\" href=\"") + stylesheet + "\"";
+        // The name often comes from a query: escaped, it cannot end the instruction or add markup.
+        std::string v = std::string("type=\"text/xsl\" href=\"") + XmlEscape(stylesheet) + "\"";
         pi.set_value(v.c_str());
     }
     cursor_ = doc_.append_child(rootName && *rootName ? rootName : "root");

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick curl python3 locales
+  # the web interface's browser tests
+  chromium chromium-driver python3-selenium
   # benchmarks: the HTTP server against nginx
   wrk nginx-light
   # libraries

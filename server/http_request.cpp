@@ -2,6 +2,7 @@
 
 #include "server/file_serving.h"
 #include "server/http_reply.h"
+#include "server/request_check.h"
 
 #include "kzcommon/value_utils.h"
 
@@ -79,13 +80,17 @@ int32_t StartReply(HttpServer* server, HttpConnection* c) {
     // The last reply a connection carries says so, so no client sends into a closing socket.
     if (c->requestCount >= kMaxRequestsPerConnection - 1) c->flags |= kConnClose;
     ++server->stats.requestsReceived;
+    if (server->checkHost && !IsHostOfThisServer(c)) {
+        SendErrorReply(c, "403 Forbidden");
+        return 0;
+    }
     uint32_t answer = server->handlers.size() > 1 ? DispatchUrlHandlers(server, c) : 0;
     if (!answer) answer = kReplyFile;
     // The connection, its body with it, leaves the server.
     if (answer & kReplyTakenOver) ReleaseBodyReservation(server, c);
     c->flags |= answer;
     if (c->httpMinor == 0) c->flags &= ~kReplyChunked;
-    if (answer & kReplyRedirect) return 0;
+    if (answer & (kReplyRedirect | kReplyForbidden)) return 0;
     if (answer & (kReplyBuffer | kReplyStream)) {
         if (SendResponseHeader(server, c) == 0) return 0;
         c->flags |= kConnClose;
@@ -234,6 +239,7 @@ int32_t ParseRequestHeaders(HttpConnection* c) {
     c->httpMinor = version[7] - '0';
     const char* line = std::strstr(version, "\r\n");
     bool haveLength = false;
+    c->origin = c->secFetchSite = nullptr;
     while (line && line[2] != '\r') {
         line += 2;
         if (HasBlankBeforeColon(line)) return -1;
@@ -255,6 +261,10 @@ int32_t ParseRequestHeaders(HttpConnection* c) {
             c->host = value;
         } else if ((value = HeaderValue(line, "Referer:"))) {
             c->referer = value;
+        } else if ((value = HeaderValue(line, "Origin:"))) {
+            c->origin = value;
+        } else if ((value = HeaderValue(line, "Sec-Fetch-Site:"))) {
+            c->secFetchSite = value;
         } else if ((value = HeaderValue(line, "Transport:"))) {
             c->transport = value;
         } else if ((value = HeaderValue(line, "Range:"))) {
@@ -367,6 +377,10 @@ uint32_t DispatchUrlHandlers(HttpServer* server, HttpConnection* c) {
         if (!answer) continue;
         if (answer & kReplyRedirect) {
             SendRedirect(c, param.buffer);
+            return answer;
+        }
+        if (answer & kReplyForbidden) {
+            SendErrorReply(c, "403 Forbidden");
             return answer;
         }
         c->contentType = param.contentType;

@@ -192,11 +192,16 @@ int32_t HttpServerStart(HttpServer* server) {
     return 0;
 }
 
-int32_t HttpServerStop(HttpServer* server) {
-    if (!server->thread.joinable()) return 0;
+void HttpServerRequestStop(HttpServer* server) {
+    if (!server->thread.joinable()) return;
     server->stopRequested = 1;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t written = write(server->wakeFd, &one, sizeof one);
+}
+
+int32_t HttpServerStop(HttpServer* server) {
+    if (!server->thread.joinable()) return 0;
+    HttpServerRequestStop(server);
     // Nothing the thread uses is released before it has ended.
     server->thread.join();
     for (HttpHandlerEntry& row : server->handlers)

@@ -38,6 +38,7 @@ enum HttpReplyFlags : uint32_t {
     kReplyStream = 0x100000,     // send buffer, then call the handler again until it answers 0
     kReplyTakenOver = 0x200000,  // the handler owns the connection and its socket from now on
     kReplyRaw = 0x400000,        // no reply header: the handler's bytes are the whole reply
+    kReplyForbidden = 0x800000,  // 403: the request may not do what it asks; the connection closes
 };
 
 // The bits of HttpConnection::flags besides the reply bits.
@@ -93,6 +94,8 @@ struct HttpConnection {
     std::string path;            // without the leading '/', query included
     const char* referer = nullptr;  // into the buffer, up to the end of the line
     const char* host = nullptr;
+    const char* origin = nullptr;        // "Origin:", up to the end of the line
+    const char* secFetchSite = nullptr;  // "Sec-Fetch-Site:", up to the end of the line
     const char* transport = nullptr;
     int32_t headLength = 0;  // including the empty line; 0 while incomplete
     std::unique_ptr<char[]> body;  // POST body, NUL-terminated
@@ -172,6 +175,9 @@ struct HttpServer {
     int32_t clientCount = 0;
     HttpServerStats stats;
     uint32_t bindAddress = 0;  // IPv4, network byte order; 0 = all interfaces
+    // Refuse (403) every HTTP request whose Host does not name this machine:
+    // a browser led to a rebound DNS name must not reach the program.
+    bool checkHost = false;
     std::unique_ptr<ArchiveReader, void (*)(ArchiveReader*)> archive;
 
     int wakeFd = -1;         // breaks the thread's poll() when a stop is requested
@@ -186,6 +192,8 @@ extern HttpServer StreamHttpServer;
 int32_t HttpServerStart(HttpServer* server);
 // Stops a running server: waits for its thread to end, then sends the stop events.
 int32_t HttpServerStop(HttpServer* server);
+// Asks the server thread to end and returns; `running` falls to 0 when it has.
+void HttpServerRequestStop(HttpServer* server);
 // Nothing to start on this system: 1.
 int InitWinsock();
 // The listening socket, or -1; a port of 0 takes any free port and stores it.

@@ -8,16 +8,6 @@
 
 namespace {
 
-enum DumpMask : unsigned {
-    DumpEveryLeaf = 1,
-    DumpType = 2,
-    DumpText = 4,
-    DumpEnums = 8,
-    DumpValue = 16,
-    DumpDesc = 32,
-    DumpRange = 64,
-};
-
 std::string ValueOf(const PrefNode* node) {
     char buffer[4096];
     size_t n = Prefs::FormatValue(node, buffer, sizeof buffer);

@@ -44,6 +44,17 @@ inline bool IsIntType(PrefType t) { return t == PrefType::Int || t == PrefType::
 inline bool IsTextType(PrefType t) { return t == PrefType::String || t == PrefType::File || t == PrefType::Dir; }
 inline bool IsLeafType(PrefType t) { return t >= PrefType::Int && t <= PrefType::Dir; }
 
+// What a dump document holds beside the keys (Prefs::DumpXml's mask).
+enum DumpMask : unsigned {
+    DumpEveryLeaf = 1,  // default values too, not only the changed ones
+    DumpType = 2,
+    DumpText = 4,
+    DumpEnums = 8,
+    DumpValue = 16,
+    DumpDesc = 32,
+    DumpRange = 64,
+};
+
 // The raw value word: an integer, or the address of a float or text.
 using PrefValue = intptr_t;
 

@@ -164,6 +164,14 @@ void ClearQueue() {
     }
 }
 
+int RemoveQueuedTask(Task* task) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    int slot = SlotOf(task);
+    if (slot < 0 || g_holds[slot] > 0 || UnlinkLocked(task) < 0) return -1;
+    ReleaseSlotLocked(task, slot);
+    return 0;
+}
+
 TaskState GetTaskState(const Task* task) {
     // The state word is the stop signal that other threads set while a job runs.
     if (task) return std::atomic_ref<TaskState>(const_cast<Task*>(task)->state).load();

@@ -35,6 +35,9 @@ int GetTaskIndex(const Task* task);
 Task* FindTask(const char* path);
 // Frees every queued task that is not held; the held ones stay queued.
 void ClearQueue();
+// Takes a queued task out of the queue and frees it, as ClearQueue does one:
+// 0, or -1 when it is not queued or is held (a running task stays queued).
+int RemoveQueuedTask(Task* task);
 // The task's state; for null the state of the first queued task that has a
 // job, Ready when none has one.
 TaskState GetTaskState(const Task* task);

@@ -17,6 +17,9 @@ TEST(ProtectedPrefKeys, ProgramsCommandsAndOptionsAreProtected) {
         {"audioenc.lame.bitrate", false},   {"audioenc.cli.fileext", false},
         {"overall.audio.format", false},    {"", false},
         {"muxer.atom.ini", true},           {"muxer.atom.enabled", false},
+        // The tree reads '/' as '.': the same keys.
+        {"audioenc/cli/command", true},     {"muxer/atom/ini", true},
+        {"audioenc/lame/bitrate", false},
         {nullptr, false},
     };
     for (const auto& [key, expected] : cases) EXPECT_EQ(expected, IsProtectedPrefKey(key)) << (key ? key : "null");
