@@ -1,5 +1,6 @@
 // velquarion: the program's entry.
 #include "app/program_factories.h"
+#include "gui/file_list.h"
 #include "gui/win_main.h"
 #include "server/engine_link.h"
 
@@ -7,5 +8,6 @@ int main(int argc, char** argv) {
     // The engine starts the web servers and makes the sources, encoders and multiplexers through these hooks.
     InstallWebServerHooks();
     InstallProgramFactories();
+    InstallTaskList();
     return WinMain(argc, argv);
 }
