@@ -46,8 +46,6 @@ public:
 
     // Hands the data the composite object received to OnDropFiles or OnDropText.
     void HandOver();
-    wxFileDataObject* files() { return files_; }
-    wxTextDataObject* text() { return text_; }
 
 private:
     wxDragResult Effect(wxDragResult suggested) const;
