@@ -82,6 +82,10 @@ Task* CFileList::AddCueSheet(const char* path, const char* alias, int chapter) {
     if (!ReadListFile(path, sheet.text)) return nullptr;
     sheet.audioPath = path;
     sheet.Parse();
+    if (sheet.audioPath == path) {
+        Logger().Log(std::string("The cue sheet names no media file: ") + path);
+        return nullptr;
+    }
     std::string media = sheet.audioPath;
     if (!FileExist(media.c_str()))
         media = std::string(path).substr(0, ExtensionStart(path)) + std::string(media.substr(ExtensionStart(media)));

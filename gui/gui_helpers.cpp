@@ -41,7 +41,20 @@ ToolWindowOpener g_clipper = NoClipWindow;
 
 void Tell(HostEvent event, const char* key) { SendHostEvent(event, HostArg(GuiText(key))); }
 
-bool MainServerRuns() { return g_browserServerStarted || TheStartup().webServerRuns; }
+// Started here or at start-up, and not stopped since.
+bool MainServerRuns() { return GetEngineHost().httpPort != 0 && (g_browserServerStarted || TheStartup().webServerRuns); }
+
+// 0 when the main server runs, started here when it did not.
+int EnsureMainServer() {
+    if (MainServerRuns()) return 0;
+    SetPrefInt("overall.httpd.enabled", 1);
+    if (StartHttpServer() != 0) {
+        Tell(HostEvent::ErrorMessage, "httpd_error");
+        return -1;
+    }
+    g_browserServerStarted = true;
+    return 0;
+}
 
 void ShowCountAndRestoreCaption() {
     if (CDlgMainBase* main = MainWindow()) main->SetCaption(nullptr);
@@ -148,25 +161,21 @@ int OpenBrowserWindow(const char* url, const char* caption, int width, int heigh
         Services().closeBrowserWindow();
         return 0;
     }
-    if (!MainServerRuns()) {
-        SetPrefInt("overall.httpd.enabled", 1);
-        if (StartHttpServer() != 0) {
-            Tell(HostEvent::ErrorMessage, "httpd_error");
-            return -1;
-        }
-        g_browserServerStarted = true;
-    }
+    if (EnsureMainServer() != 0) return -1;
     Services().openBrowserWindow(url, caption ? caption : "", width, height);
     return 0;
 }
 
+// The local pages name the server's port, so the server starts before their address is made.
 int OpenSettingsPage(const char* key) {
+    if (EnsureMainServer() != 0) return -1;
     std::string url = "http://localhost:" + FormatInt(GetEngineHost().httpPort) + "/prefs/";
     if (key && *key) url += std::string("?path=") + key;
     return OpenBrowserWindow(url.c_str(), GuiText("menu_settings"), kSettingsWidth, kSettingsHeight);
 }
 
 int OpenSetupWizard(const char* page) {
+    if (EnsureMainServer() != 0) return -1;
     std::string url = std::string(page ? page : "") + "?p=" + FormatInt(GetEngineHost().httpPort) + "&b=" + FormatInt(kBuildNumber);
     if (!TheStartup().editionTag.empty()) url += "&e=" + TheStartup().editionTag;
     return OpenBrowserWindow(url.c_str(), GuiText("menu_setup_wizard"), kWizardWidth, kWizardHeight);

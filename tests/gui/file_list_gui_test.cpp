@@ -35,6 +35,7 @@ constexpr int kTaskSlots = 108;
 
 struct HostRecord {
     std::vector<std::string> statusTexts;
+    int errors = 0;
     int32_t answer = 0;
 };
 HostRecord g_host;
@@ -43,6 +44,9 @@ int32_t RecordingHost(int32_t event, intptr_t, intptr_t second) {
     switch (static_cast<HostEvent>(event)) {
         case HostEvent::TaskStateChanged:
             if (second) g_host.statusTexts.emplace_back(HostText(second));
+            return 0;
+        case HostEvent::ErrorMessage:
+            ++g_host.errors;
             return 0;
         case HostEvent::AskYesNo:
         case HostEvent::AskPersistChoice:
@@ -214,6 +218,34 @@ TEST_F(FileListGuiTest, ACueSheetOverARealWaveQueuesATaskPerTrack) {
         EXPECT_EQ("", List().CellText(n, ColumnSize)) << "a track has a begin or an end";
     }
     EXPECT_EQ(kTaskSlots - 3, FreeTaskSlots()) << "the parent was freed";
+}
+
+TEST_F(FileListGuiTest, BadListFilesLoseNothingAlreadyQueued) {
+    std::string many = "#EXTM3U\n";
+    for (int n = 0; n < 500; ++n) many += "#EXTINF:" + std::to_string(n) + ",t\nentry" + std::to_string(n) + ".avi\n";
+    ASSERT_TRUE(WriteFile(home_.file("many.m3u"), many));
+    std::string binary;
+    for (int n = 0; n < 4096; ++n) binary += static_cast<char>((n * 37) & 0xFF);
+    ASSERT_TRUE(WriteFile(home_.file("binary.m3u"), binary));
+    ASSERT_TRUE(WriteFile(home_.file("binary.cue"), "TRACK 01 AUDIO\n" + binary));
+    ASSERT_TRUE(WriteFile(home_.file("huge.m3u"), std::string(17 << 20, 'a')));
+
+    Queue(home_.file("many.m3u"));
+    EXPECT_EQ(kTaskSlots, List().RowCount());
+    EXPECT_EQ(1, g_host.errors) << "one message for the full table";
+    EXPECT_EQ("entry107.avi", List().CellText(kTaskSlots - 1, ColumnName));
+    for (const char* name : {"binary.m3u", "binary.cue", "huge.m3u"}) {
+        EXPECT_EQ(nullptr, Queue(home_.file(name))) << name;
+        EXPECT_EQ(kTaskSlots, List().RowCount()) << name;
+    }
+    ResetTaskTable(TheEngineState());
+    List().Refill();
+    EXPECT_EQ(nullptr, Queue(home_.file("huge.m3u"))) << "not read";
+    EXPECT_EQ(0, List().RowCount());
+    EXPECT_EQ(nullptr, Queue(home_.file("binary.cue"))) << "it names no media file";
+    EXPECT_EQ(0, List().RowCount());
+    Queue(home_.file("binary.m3u"));
+    EXPECT_GT(List().RowCount(), 0) << "lines without a NUL are entries";
 }
 
 TEST_F(FileListGuiTest, GroupsMovesAndRemovalByState) {
