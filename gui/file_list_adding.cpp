@@ -67,8 +67,12 @@ Task* CFileList::AddFile(const char* path, const char* alias, int track, int cha
         } else if (type.formatId == FormatCueSheet) {
             added = AddCueSheet(path, alias, chapter);
         } else if (Task* task = AllocTask(path)) {
-            std::string subtitle = IsNetworkPath(path) ? std::string() : FindSubtitleBeside(path);
-            if (!subtitle.empty()) SetString(&task->subtitle, subtitle.c_str());
+            if (!IsNetworkPath(path)) {
+                std::string subtitle = FindSubtitleBeside(path);
+                if (!subtitle.empty()) SetString(&task->subtitle, subtitle.c_str());
+                // The row shows the duration; the quick probe leaves the player's pass to the first use.
+                ScanTask(task, true);
+            }
             added = FinishNewTask(task, alias, track, chapter);
         }
     }
