@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kPresetColumn = ColumnPreset;
-constexpr int kOutputColumn = ColumnOutput;
-
 bool ShowFileDialog(WindowHandle owner, const FileChoice& choice, std::string& chosen) {
     wxString initial = wxString::FromUTF8(choice.initial.c_str());
     wxFileDialog dialog(owner, wxString::FromUTF8(choice.title.c_str()), wxString(), initial,
@@ -98,13 +95,13 @@ void CFileList::RemoveSelected() {
 }
 
 bool CFileList::SetFileOfSelected(int column) {
-    if (column != kPresetColumn && column != kOutputColumn) return false;
+    if (column != ColumnPreset && column != ColumnOutput) return false;
     QueueSnapshot snapshot;
     if (!RowsShowQueue(snapshot) || rowTasks_.empty()) return true;
     int focused = FocusedRow();
     const Task& shown = *rowTasks_[focused < 0 ? 0 : focused];
     FileChoice choice;
-    if (column == kPresetColumn) {
+    if (column == ColumnPreset) {
         choice.title = GuiText("menu_set_preset");
         choice.filter = "Presets (*.xml)|*.xml";
         choice.initial = shown.preset.str();
@@ -120,15 +117,18 @@ bool CFileList::SetFileOfSelected(int column) {
         bool anySet = false;
         for (int row : SelectedRows()) {
             const Task& task = *rowTasks_[row];
-            anySet |= column == kPresetColumn ? task.preset && *task.preset.get() : (task.flags & TaskFixedDest) != 0;
+            anySet |= column == ColumnPreset ? task.preset && *task.preset.get() : (task.flags & TaskFixedDest) != 0;
         }
-        const char* question = GuiText(column == kPresetColumn ? "clear_preset_question" : "clear_out_file_question");
+        const char* question = GuiText(column == ColumnPreset ? "clear_preset_question" : "clear_out_file_question");
         if (!anySet || !SendHostEvent(HostEvent::AskYesNo, HostArg(question))) return true;
         chosen.clear();
     }
+    // The dialogs run the event loop: the queue or the rows may have changed meanwhile.
+    QueueSnapshot afterDialog;
+    if (!RowsShowQueue(afterDialog)) return true;
     for (int row : SelectedRows()) {
         Task* task = rowTasks_[row];
-        if (column == kPresetColumn) {
+        if (column == ColumnPreset) {
             SetString(&task->preset, chosen.empty() ? nullptr : chosen.c_str());
         } else if (chosen.empty()) {
             SetString(&task->destFile, nullptr);
