@@ -5,6 +5,7 @@
 #include "core/host/host_event.h"
 #include "core/tasks/task_queue.h"
 #include "gui/file_list_cells.h"
+#include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
 #include "gui/refresh_request.h"
@@ -183,6 +184,10 @@ void CFileList::RebuildRows(const std::vector<Task*>& tasks) {
 }
 
 void CFileList::Refill() {
+    if (!IsGuiThread()) {
+        SendToGui([this] { Refill(); });
+        return;
+    }
     QueueSnapshot snapshot;
     const std::vector<Task*>& tasks = snapshot.tasks();
     if (currentTask && std::find(tasks.begin(), tasks.end(), currentTask) == tasks.end()) currentTask = nullptr;
@@ -196,6 +201,11 @@ bool CFileList::RowsShowQueue(const QueueSnapshot& snapshot) {
 }
 
 void CFileList::UpdateRow(Task* task) {
+    // The control is the GUI thread's; a row is only looked up by its pointer before the queue vouches for it.
+    if (!IsGuiThread()) {
+        SendToGui([this, task] { UpdateRow(task); });
+        return;
+    }
     if (!task || !List()) return;
     auto at = std::find(rowTasks_.begin(), rowTasks_.end(), task);
     if (at == rowTasks_.end() || GetTaskIndex(task) != at - rowTasks_.begin()) {

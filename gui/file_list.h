@@ -8,7 +8,8 @@
 // last showed: an edit of the rows first checks that the queue still holds
 // exactly those tasks, and when another thread changed it meanwhile the list
 // refills instead of acting on the wrong tasks. Removals act only while no
-// task has a job and no queue worker runs. GUI thread only.
+// task has a job and no queue worker runs. GUI thread only; UpdateRow and
+// Refill called elsewhere go through the call queue.
 #pragma once
 
 #include "gui/dialog_window.h"

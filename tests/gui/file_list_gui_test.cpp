@@ -23,6 +23,8 @@
 #include "tests/support/media_fixtures.h"
 
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 #include <wx/dataobj.h>
@@ -370,6 +372,21 @@ TEST_F(FileListGuiTest, RowEditsRefillWhenAnotherThreadChangedTheQueue) {
     EXPECT_EQ(0, List().GroupSelected());
     for (Task* task : std::vector<Task*>(QueueSnapshot().tasks())) EXPECT_EQ(0, task->group);
     EXPECT_EQ(4, List().RowCount());
+
+    // Another thread's refill and row update reach the control through the call queue.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        Task* added = AllocTask(home_.file("6.avi").c_str());
+        AppendTask(added);
+        List().Refill();
+        added->state = TaskState::Done;
+        List().UpdateRow(added);
+        done = true;
+    });
+    EXPECT_TRUE(gui_test::PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(5, List().RowCount());
+    EXPECT_EQ("Done", List().CellText(4, ColumnState));
 }
 
 TEST_F(FileListGuiTest, GetCurrentTaskIsNullThenTheFirstTask) {
