@@ -119,7 +119,7 @@ void InstallTaskList() {
     (void)registered;
     SetTaskListHooks(ListHooks());
     SetCurrentTaskErrorSource(CurrentTaskError);
-    // Only the queueing entries are the task list's; the others stay as installed.
+    // Only the queueing and current-task entries are the task list's; the others stay as installed.
     CommandServices services = Services();
     services.addFilesDialog = [](WindowHandle owner) {
         return CountQueued([&] { TheFileList().AddFilesDialog(owner); });
@@ -127,5 +127,8 @@ void InstallTaskList() {
     services.addFolder = [](const char* folder, bool recursive) { return TheFileList().AddFolder(folder, recursive); };
     services.addPath = [](const char* path) { return CountQueued([&] { AddPath(path, nullptr); }); };
     services.importFeed = [](const char* url) { return CountQueued([&] { ImportFeed(url); }); };
+    // The crop and clip windows open through SetToolWindowOpeners, after the current-task checks.
+    services.openCropper = [](WindowHandle owner) { OpenCropper(owner); };
+    services.openClipper = [](WindowHandle owner) { OpenClipper(owner); };
     SetCommandServices(services);
 }

@@ -13,6 +13,7 @@
 #include "gui/drop_target.h"
 #include "gui/file_list_cells.h"
 #include "gui/gui_helpers.h"
+#include "gui/gui_strings.h"
 #include "gui/refresh_request.h"
 #include "gui/resource_ids.h"
 #include "kzcommon/file_utils.h"
@@ -37,18 +38,23 @@ constexpr int kTaskSlots = 108;
 
 struct HostRecord {
     std::vector<std::string> statusTexts;
+    std::vector<std::string> messages;
     int errors = 0;
     int32_t answer = 0;
 };
 HostRecord g_host;
 
-int32_t RecordingHost(int32_t event, intptr_t, intptr_t second) {
+int32_t RecordingHost(int32_t event, intptr_t first, intptr_t second) {
     switch (static_cast<HostEvent>(event)) {
         case HostEvent::TaskStateChanged:
             if (second) g_host.statusTexts.emplace_back(HostText(second));
             return 0;
         case HostEvent::ErrorMessage:
             ++g_host.errors;
+            g_host.messages.emplace_back(HostText(first) ? HostText(first) : "");
+            return 0;
+        case HostEvent::InfoMessage:
+            g_host.messages.emplace_back(HostText(first) ? HostText(first) : "");
             return 0;
         case HostEvent::AskYesNo:
         case HostEvent::AskPersistChoice:
@@ -387,6 +393,23 @@ TEST_F(FileListGuiTest, RowEditsRefillWhenAnotherThreadChangedTheQueue) {
     worker.join();
     EXPECT_EQ(5, List().RowCount());
     EXPECT_EQ("Done", List().CellText(4, ColumnState));
+}
+
+int OpenedTask(WindowHandle, Task* task) { return task ? 0 : -1; }
+
+TEST_F(FileListGuiTest, TheCropAndClipWindowsNeedACurrentTask) {
+    EXPECT_EQ(-1, OpenCropper(nullptr));
+    EXPECT_EQ(-1, OpenClipper(nullptr));
+    EXPECT_EQ(2u, g_host.messages.size());
+    Queue(File("1.avi"));
+    List().SelectRow(0, true);
+    EXPECT_EQ(210, OpenCropper(nullptr)) << "no crop window yet";
+    SetToolWindowOpeners(OpenedTask, OpenedTask);
+    EXPECT_EQ(0, OpenCropper(nullptr));
+    g_host.messages.clear();
+    EXPECT_EQ(0, OpenClipper(nullptr));
+    EXPECT_EQ((std::vector<std::string>{GuiText("duration_error")}), g_host.messages) << "a file without a duration";
+    SetToolWindowOpeners(nullptr, nullptr);
 }
 
 TEST_F(FileListGuiTest, GetCurrentTaskIsNullThenTheFirstTask) {
