@@ -1,6 +1,7 @@
 // velquarion: the program's entry.
 #include "app/program_factories.h"
 #include "app/web_interface_link.h"
+#include "gui/file_list.h"
 #include "gui/win_main.h"
 #include "server/engine_link.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     InstallWebServerHooks();
     InstallWebInterfaceHooks();
     InstallProgramFactories();
+    InstallTaskList();
     return WinMain(argc, argv);
 }

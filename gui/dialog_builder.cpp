@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
@@ -80,6 +81,8 @@ wxWindow* MakeControl(wxWindow* parent, const ControlTemplate& c, const CResourc
             wxBitmap bitmap = image ? wxBitmap(image->xpm) : wxBitmap();
             return new wxStaticBitmap(parent, id, bitmap, at, size);
         }
+        case ControlKind::ListView:
+            return new wxListCtrl(parent, id, at, size, wxLC_REPORT | wxBORDER_SUNKEN);
     }
     return nullptr;
 }

@@ -9,6 +9,10 @@ enum ResourceId : int {
     // dialog templates
     DialogMain = 101,
     DialogPrompt = 293,
+    DialogFileList = 251,      // the task list inside the main window
+    DialogQueueManager = 325,  // the task list on its own, with buttons
+    // menus
+    MenuFileList = 281,
     // accelerator tables
     AcceleratorsMain = 112,
 };
@@ -18,4 +22,9 @@ enum PromptControlId : int {
     PromptPersistCheck = 1243,
     PromptText = 1244,
     PromptErrorLink = 1245,
+};
+
+// The task list's control in both of its templates.
+enum FileListControlId : int {
+    FileListControl = 1096,
 };

@@ -23,6 +23,7 @@ enum class ControlKind : uint8_t {
     ListBox,      // list box (wxListBox)
     TrackBar,     // track bar (wxSlider)
     Icon,         // an image resource (wxStaticBitmap)
+    ListView,     // report list with columns and check boxes (wxListCtrl)
 };
 
 enum ControlStyle : uint32_t {

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick curl python3 locales
+  xvfb xauth imagemagick tesseract-ocr curl python3 locales
   # the web interface's browser tests
   chromium chromium-driver python3-selenium
   # benchmarks: the HTTP server against nginx

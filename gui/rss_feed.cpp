@@ -1,0 +1,88 @@
+#include "gui/rss_feed.h"
+
+#include "core/prefs/pref_access.h"
+#include "kzcommon/cxml.h"
+#include "kzcommon/http_client.h"
+#include "kzcommon/value_utils.h"
+
+#include <cstring>
+
+namespace {
+
+// Tags removed, trailing line breaks dropped.
+std::string CleanDescription(std::string text) {
+    std::string plain;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '<') {
+            plain += text[at];
+            continue;
+        }
+        size_t close = text.find('>', at);
+        if (close == std::string::npos) break;
+        at = close;
+    }
+    while (!plain.empty() && (plain.back() == '\r' || plain.back() == '\n')) plain.pop_back();
+    return plain;
+}
+
+void ReadItem(XmlNode element, FeedItem& item) {
+    for (XmlNode child = element.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!std::strcmp(name, "title") && item.title.empty()) item.title = child.child_value();
+        else if (!std::strcmp(name, "link") && item.link.empty()) item.link = child.child_value();
+        else if (!std::strcmp(name, "pubDate") && item.date.empty()) item.date = child.child_value();
+        else if (!std::strcmp(name, "comments")) item.comments = ParseLeadingInt(child.child_value());
+        else if (!std::strcmp(name, "description")) item.description = CleanDescription(child.child_value());
+    }
+}
+
+FeedItem ReadEntry(XmlNode entry) {
+    FeedItem item;
+    item.title = entry.child("title").child_value();
+    for (XmlNode link = entry.child("link"); link; link = link.next_sibling("link")) {
+        if (std::strcmp(link.attribute("type").value(), "text/html") == 0) {
+            item.link = link.attribute("href").value();
+            break;
+        }
+    }
+    item.date = entry.child("published").child_value();
+    item.comments = ParseLeadingInt(entry.child("gd:comments").child("gd:feedLink").attribute("countHint").value());
+    item.description = CleanDescription(entry.child("content").child_value());
+    return item;
+}
+
+}  // namespace
+
+bool CRssFeed::Parse(const std::string& text, const char* name) {
+    Clear();
+    CXML document;
+    if (document.Read(text.c_str(), text.size(), name) != 0) return false;
+    XmlNode root = document.goRoot();
+    if (!root || !root.first_child()) return false;
+    for (XmlNode child = root.first_child(); child; child = child.next_sibling()) {
+        if (!std::strcmp(child.name(), "channel")) {
+            if (channels.size() >= kMaxChannels) continue;
+            FeedChannel channel;
+            channel.name = child.attribute("name").value();
+            if (channel.name.empty()) channel.name = "Channel " + FormatInt(static_cast<long long>(channels.size() + 1));
+            for (XmlNode item = child.child("item"); item; item = item.next_sibling("item")) {
+                channel.items.emplace_back();
+                ReadItem(item, channel.items.back());
+            }
+            channels.push_back(std::move(channel));
+        } else if (!std::strcmp(child.name(), "entry")) {
+            if (channels.empty()) channels.emplace_back();
+            channels.front().items.push_back(ReadEntry(child));
+        }
+    }
+    return true;
+}
+
+std::string HttpGet(const char* url) {
+    HttpRequest request;
+    std::string body;
+    if (httpInitReq(&request, GetPrefString("overall.generic.proxy")) == 0 && httpRequest(&request, url) == 0)
+        body = std::move(request.body);
+    httpClean(&request);
+    return body;
+}
