@@ -1,6 +1,5 @@
 // A real queue run seen in the task list: the state cell shows the progress
 // rising, then "Done", and the speed cell the task's speed.
-#include "core/host/core_strings.h"
 #include "core/host/engine_host.h"
 #include "core/host/host_event.h"
 #include "core/job/muxer_table.h"
@@ -9,9 +8,6 @@
 #include "core/prefs/prefs.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
-#include "core/tools/codec_defs.h"
-#include "encoders/encoder_factory_install.h"
-#include "encoders/muxers.h"
 #include "gui/dlg_main.h"
 #include "gui/file_list.h"
 #include "gui/file_list_cells.h"
@@ -19,9 +15,8 @@
 #include "gui/run_control.h"
 #include "gui/startup.h"
 #include "kzcommon/file_utils.h"
-#include "sources/scan_probes_install.h"
-#include "sources/source_factory.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
@@ -47,19 +42,7 @@ class FileListRunGuiTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-        CoreStrings().Load((data + "lang.xml").c_str(), "kzcore", 0);
-        InstallSourceFactory();
-        InstallEncoderFactory();
-        InstallMuxerFactory();
-        InstallScanProbes();
-        ASSERT_EQ(0, CreateMuxerTable());
-        InitEngineState(TheEngineState());
-        SetEngineHost(&AppHost());
-        AppHost().jobMutex = std::make_unique<std::timed_mutex>();
-        AppHost().taskMode = 0;
+        ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
         AppHost().callback = KeepMessages;
         g_messages.clear();
         SetPrefInt("overall.ui.promptCountDown", 2);

@@ -2,8 +2,6 @@
 // while a run is going is refused, "stop" ends the workers and leaves the
 // unfinished tasks Ready, an empty or finished queue, and the shutdown prompt
 // after the run with fake systemctl/loginctl programs.
-#include "core/tools/codec_defs.h"
-#include "core/host/core_strings.h"
 #include "core/host/engine_host.h"
 #include "core/tasks/engine_state.h"
 #include "core/job/muxer_table.h"
@@ -11,8 +9,6 @@
 #include "core/prefs/prefs.h"
 #include "core/job/task_control.h"
 #include "core/tasks/task_queue.h"
-#include "encoders/encoder_factory_install.h"
-#include "encoders/muxers.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main.h"
 #include "gui/dlg_prompt.h"
@@ -23,10 +19,9 @@
 #include "gui/web_links.h"
 #include "gui/window_route.h"
 #include "kzcommon/file_utils.h"
-#include "sources/scan_probes_install.h"
-#include "sources/source_factory.h"
 #include "tests/gui/fake_systemd.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
@@ -79,19 +74,7 @@ class RunControlGuiTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-        CoreStrings().Load((data + "lang.xml").c_str(), "kzcore", 0);
-        InstallSourceFactory();
-        InstallEncoderFactory();
-        InstallMuxerFactory();
-        InstallScanProbes();
-        ASSERT_EQ(0, CreateMuxerTable());
-        InitEngineState(TheEngineState());
-        SetEngineHost(&AppHost());
-        AppHost().jobMutex = std::make_unique<std::timed_mutex>();
-        AppHost().taskMode = 0;
+        ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
         AppHost().callback = HostCallback;
         g_host.holdStarts = false;
         g_host.startsHeld = 0;
