@@ -194,20 +194,24 @@ bool VideoJobRun::OpenSources() {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(job_.videoSourceType);
         encoder_->returnsAudio = false;
         bool opened = false;
+        SourceFailStep failStep = SourceFailStep::Open;
         if (source) {
             job_.videoSource = source.release();
             ChainStackSources();
             task_->videoProgress.outputKB = task_->audioProgress.outputKB = 0;
+            PairAudioWithVideoSource(*job_.videoSource, job_, encodeAudio_);
             RouteAudio();
             PrefillVideoSource(*job_.videoSource, *task_, job_, job_.videoSource->carriesAudio);
             job_.stackedSources = 0;
             const bool audioOk = OpenAudioSources();
-            opened = audioOk && job_.videoSource->OpenVideo(task_, &job_) && job_.videoSource->ReadHeader(&job_);
+            const bool started = audioOk && job_.videoSource->OpenVideo(task_, &job_);
+            opened = started && job_.videoSource->ReadHeader(&job_);
+            failStep = !audioOk ? SourceFailStep::AudioSources : started ? SourceFailStep::Header : SourceFailStep::Open;
         }
         if (opened) return true;
         if (job_.videoSource) {
             job_.videoSource->Close();
-            job_.log.LogMessageFormat("SOURCE_FAIL", job_.videoSource->GetName());
+            LogSourceFailure(job_.log, *job_.videoSource, failStep);
         }
         CloseSources();
         const int next = fallback.Next(job_.videoSourceType, *task_, &job_.audioSourceType);
