@@ -24,6 +24,7 @@
 #include "kzcommon/value_utils.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,9 +204,13 @@ bool VideoJobRun::OpenSources() {
             RouteAudio();
             PrefillVideoSource(*job_.videoSource, *task_, job_, job_.videoSource->carriesAudio);
             job_.stackedSources = 0;
-            const bool audioOk = OpenAudioSources();
-            const bool started = audioOk && job_.videoSource->OpenVideo(task_, &job_);
+            // The audio decoders start and pass their start checks while the
+            // video decoder does: neither reads what the other sets up.
+            std::future<bool> audio = std::async(std::launch::async, [this] { return OpenAudioSources(); });
+            const bool started = job_.videoSource->OpenVideo(task_, &job_);
             opened = started && job_.videoSource->ReadHeader(&job_);
+            const bool audioOk = audio.get();
+            opened = opened && audioOk;
             failStep = !audioOk ? SourceFailStep::AudioSources : started ? SourceFailStep::Header : SourceFailStep::Open;
         }
         if (opened) return true;
