@@ -71,7 +71,10 @@ private:
     bool VideoEncoderStarted();
     void FailVideoEncoderStart();
     bool OpenAudioOutputs();
-    bool StartThreads();
+    // The video threads and the heartbeat, started with the video encoder's
+    // start check; the audio threads once the audio encoders have passed theirs.
+    bool StartVideoThreads();
+    void StartAudioThreads();
     // One poll period, cut short when a worker ends, so a pass ends soon after its last thread.
     void SleepUntilAWorkerEnds();
     void Wait();
@@ -89,7 +92,7 @@ private:
     std::thread heartbeatSlot_;
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
-    bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartThreads
+    bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartAudioThreads
     int32_t wantedStackMode_ = 0;
     // The task each chained source decodes; null for a group member without video.
     std::vector<Task*> chainTasks_;
@@ -402,11 +405,7 @@ bool VideoJobRun::OpenAudioOutputs() {
     return true;
 }
 
-bool VideoJobRun::StartThreads() {
-    if (audioThreads_) {
-        audioDecode_.Start(AudioDecodeThread, &job_, false);
-        audioEncode_.Start(AudioEncodeThread, &job_, true);
-    }
+bool VideoJobRun::StartVideoThreads() {
     if (job_.videoSource && encoder_->takesVideo) {
         FrameRing* ring = job_.frameRing.get();
         if (!ring || !ring->Allocate(GetFrameSize(job_.format.width, job_.format.height, job_.format.colorSpace))) {
@@ -419,6 +418,12 @@ bool VideoJobRun::StartThreads() {
     }
     if (!(encoder_->flags & VideoEncNoConsole)) heartbeat_.Start(HeartbeatThread, &job_, true);
     return true;
+}
+
+void VideoJobRun::StartAudioThreads() {
+    if (!audioThreads_) return;
+    audioDecode_.Start(AudioDecodeThread, &job_, false);
+    audioEncode_.Start(AudioEncodeThread, &job_, true);
 }
 
 void VideoJobRun::SleepUntilAWorkerEnds() {
@@ -646,10 +651,12 @@ bool VideoJobRun::RunPass() {
     encoder_->appliesAudioFilters = !(source->SupportsAudioFilters() && encoder_->takesAudio);
     if (!StartVideoEncoder()) return false;
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
-    // The audio encoders start while the video encoder's start check runs:
-    // both checks are waits on tools that are already running.
+    // Frames flow and the audio encoders start while the video encoder's
+    // start check runs: both checks are waits on tools that are already running.
+    if (!StartVideoThreads()) return false;
     const bool audioOpened = OpenAudioOutputs();
-    if (!VideoEncoderStarted() || !audioOpened || !StartThreads()) return false;
+    if (!VideoEncoderStarted() || !audioOpened) return false;
+    StartAudioThreads();
     if (GetPrefInt("overall.video.autoSource")) SetPrefInt("overall.video.source", job_.videoSourceType);
     if (GetPrefInt("overall.audio.autoSource")) SetPrefInt("overall.audio.source", job_.audioSourceType);
     SendHostEvent(HostEvent::RefreshRequest, 1);
