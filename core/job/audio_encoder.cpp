@@ -116,17 +116,29 @@ bool CAudioEncoder::Open(const char* outputFile, Task* task, const char* command
     CreateProcessObject(processFlags);
     if (capture) process->SetBufferSize(kConsoleBufferBytes);
     else if (!(processFlags & PipeStdout)) SendHostEvent(HostEvent::CommandLine, HostArg(commandLine ? commandLine : ""));
+    const bool deferred = deferCheck_;
+    deferCheck_ = false;
+    launchedAt_ = 0;
+    inputEnded_ = false;
     if (!commandLine || !*commandLine || !process->Run(commandLine)) {
         Close();
         return false;
     }
-    if (process->Wait(kStartCheckMs) == 0) return true;
-    // Ended already: a failed start, unless the tool read the source itself and finished well.
-    int code = -1;
-    process->GetExitCode(&code);
-    if ((flags & ReadsSource) && code == 0) return true;
+    launchedAt_ = GetTime();
+    if (deferred || StartHeld()) return true;
     Close();
     return false;
+}
+
+bool CAudioEncoder::StartHeld() {
+    if (launchedAt_ == 0 || !process) return true;
+    const int64_t left = launchedAt_ + kStartCheckMs - GetTime();
+    launchedAt_ = 0;
+    if (process->Wait(left > 0 ? static_cast<int>(left) : 0) == 0) return true;
+    // Ended already: a failed start, unless it finished well on a whole input.
+    int code = -1;
+    process->GetExitCode(&code);
+    return ((flags & ReadsSource) || inputEnded_) && code == 0;
 }
 
 void CAudioEncoder::Close() { DestroyProcessObject(); }
@@ -160,6 +172,7 @@ bool CAudioEncoder::UpdateProgress(AudioProgress* progress) {
 
 void CAudioEncoder::Finish(int) {
     if (!process) return;
+    inputEnded_ = true;
     messageLog.LogMessage("WAIT_PROCESS");
     process->CloseStdin();
     // Waits for the tool to write its whole file; only a task that stopped or

@@ -8,6 +8,7 @@
 
 #include "core/tools/encoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,12 @@ public:
     // encoded audio to its standard output. True when it runs (or, for a tool
     // that reads the source itself, has already finished well).
     virtual bool Open(const char* outputFile, Task* task, const char* commandLine);
+    // The next Open leaves its start check to StartHeld, so samples can flow while it runs.
+    void DeferStartCheck() { deferCheck_ = true; }
+    // What is left of the 250 ms start check of an Open that deferred it: false
+    // when the tool has ended, unless it ended well after reading the source
+    // itself or after its input had ended. True when no check is pending.
+    bool StartHeld();
     virtual void Close();
     // Polls a tool that reads the source itself; true while it should be polled again.
     virtual bool UpdateProgress(AudioProgress* progress);
@@ -64,6 +71,11 @@ protected:
     std::string EntryPath(const char* child = nullptr) const;
 
     Task* openTask_ = nullptr;  // the task of the last Open, for the outcome of Finish
+
+private:
+    bool deferCheck_ = false;
+    int64_t launchedAt_ = 0;               // the clock when the deferred check's tool started; 0 none
+    std::atomic<bool> inputEnded_{false};  // Finish has closed the tool's input
 };
 
 // How long Finish waits for a tool to write its file after its input ended.

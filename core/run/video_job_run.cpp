@@ -75,6 +75,8 @@ private:
     // start check; the audio threads once the audio encoders have passed theirs.
     bool StartVideoThreads();
     void StartAudioThreads();
+    // The separate audio encoders' deferred start checks; false fails the task.
+    bool AudioEncodersStarted();
     // One poll period, cut short when a worker ends, so a pass ends soon after its last thread.
     void SleepUntilAWorkerEnds();
     void Wait();
@@ -386,7 +388,10 @@ bool VideoJobRun::OpenAudioOutputs() {
     if (job_.separateAudio) {
         for (int j = 0; j < job_.audioOutputs && j < 2; ++j) {
             // Every output counts: a track that failed would be missing from the file.
-            if (!PrepareJobAudioEncoder(job_, job_.audioEncoders[j]) || !OpenJobAudioOutput(job_, j)) return false;
+            if (!PrepareJobAudioEncoder(job_, job_.audioEncoders[j])) return false;
+            // The check runs while samples flow (AudioEncodersStarted).
+            job_.audioEncoders[j]->DeferStartCheck();
+            if (!OpenJobAudioOutput(job_, j)) return false;
             CAudioEncoder* encoder = job_.audioEncoders[j];
             AddMuxStream(task_, MuxStreamAudio, job_.audioOutputFiles[j].c_str(), 0);
             encoder->SetPriority(kHighPriorityClass);
@@ -417,6 +422,18 @@ bool VideoJobRun::StartVideoThreads() {
         videoEncode_.Start(VideoEncodeThread, &job_, true);
     }
     if (!(encoder_->flags & VideoEncNoConsole)) heartbeat_.Start(HeartbeatThread, &job_, true);
+    return true;
+}
+
+bool VideoJobRun::AudioEncodersStarted() {
+    if (!encodeAudio_ || job_.audioCopy || !job_.separateAudio) return true;
+    for (int j = 0; j < job_.audioOutputs && j < 2; ++j) {
+        CAudioEncoder* encoder = job_.audioEncoders[j];
+        if (encoder && !encoder->StartHeld()) {
+            Fail(TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -651,12 +668,12 @@ bool VideoJobRun::RunPass() {
     encoder_->appliesAudioFilters = !(source->SupportsAudioFilters() && encoder_->takesAudio);
     if (!StartVideoEncoder()) return false;
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
-    // Frames flow and the audio encoders start while the video encoder's
-    // start check runs: both checks are waits on tools that are already running.
+    // Frames and samples flow while the encoders' start checks run: each
+    // check is a wait on a tool that is already running.
     if (!StartVideoThreads()) return false;
     const bool audioOpened = OpenAudioOutputs();
-    if (!VideoEncoderStarted() || !audioOpened) return false;
-    StartAudioThreads();
+    if (audioOpened) StartAudioThreads();
+    if (!VideoEncoderStarted() || !audioOpened || !AudioEncodersStarted()) return false;
     if (GetPrefInt("overall.video.autoSource")) SetPrefInt("overall.video.source", job_.videoSourceType);
     if (GetPrefInt("overall.audio.autoSource")) SetPrefInt("overall.audio.source", job_.audioSourceType);
     SendHostEvent(HostEvent::RefreshRequest, 1);
