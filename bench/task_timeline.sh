@@ -11,6 +11,7 @@ trap 'rm -rf "$wrappers"' EXIT
 log="$wrappers/times.log"
 for tool in mediainfo mplayer mencoder ffmpeg x264 lame mkvmerge; do
   real=$(command -v "$tool") || continue
+  # shellcheck disable=SC2016  # the wrapper expands these, not this script
   printf '#!/bin/bash\necho "$(date +%%s.%%N) start %s" >> "%s"\n"%s" "$@"\nrc=$?\necho "$(date +%%s.%%N) end %s $rc" >> "%s"\nexit $rc\n' \
     "$tool" "$log" "$real" "$tool" "$log" >"$wrappers/$tool"
   chmod +x "$wrappers/$tool"
