@@ -49,7 +49,8 @@ public:
     void DeferStartCheck() { deferCheck_ = true; }
     // What is left of the 250 ms start check of an Open that deferred it: false
     // when the tool has ended, unless it ended well after reading the source
-    // itself or after its input had ended. True when no check is pending.
+    // itself or after taking its whole input (encoder_start_check.h). True
+    // when no check is pending.
     bool StartHeld();
     virtual void Close();
     // Polls a tool that reads the source itself; true while it should be polled again.
@@ -74,8 +75,9 @@ protected:
 
 private:
     bool deferCheck_ = false;
-    int64_t launchedAt_ = 0;               // the clock when the deferred check's tool started; 0 none
-    std::atomic<bool> inputEnded_{false};  // Finish has closed the tool's input
+    bool checkPending_ = false;            // Open started the tool; StartHeld has not judged it yet
+    int64_t launchedAt_ = 0;               // the clock when Open started the tool
+    std::atomic<bool> inputEnded_{false};  // Finish ended the tool's input, all of it taken
 };
 
 // How long Finish waits for a tool to write its file after its input ended.

@@ -1,5 +1,6 @@
 #include "core/job/video_encoder.h"
 
+#include "core/job/encoder_start_check.h"
 #include "core/host/engine_host.h"
 #include "core/media/frame_ring.h"
 #include "core/host/host_event.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kStartCheckMs = 250;
 constexpr int kHeartbeatMs = 500;
 constexpr int kConsoleChunk = 512;
 // Finish waits for the child in slices of this length, so a stop is seen at once.
@@ -96,7 +96,7 @@ bool CVideoEncoder::Launch(const char* command) {
 
 bool CVideoEncoder::StartHeld() {
     if (launchedAt_ == 0 || !takesVideo || !process) return true;
-    const int64_t left = launchedAt_ + kStartCheckMs - GetTime();
+    const int64_t left = launchedAt_ + kEncoderStartCheckMs - GetTime();
     if (process->Wait(left > 0 ? static_cast<int>(left) : 0) != 1) return true;
     // A short input can be encoded within the check: only then may the child have ended, and well.
     int code = -1;
@@ -175,7 +175,7 @@ void CVideoEncoder::WaitForFlush() {
 
 void CVideoEncoder::Finish(int index) {
     if (index == 0) {
-        inputEnded_ = true;
+        inputEnded_ = !process || EncoderTookInput(*process, videoIn, launchedAt_ + kEncoderStartCheckMs);
         ::CloseFd(childVideoIn);
         if (flags & VideoEncVideoOnStdin)
             videoIn = -1;  // the process object owns and closes it

@@ -129,5 +129,5 @@ private:
 
     int64_t launchedAt_ = 0;  // the clock when Launch started the child; 0 none
     bool flushed_ = false;    // WaitForFlush has seen the child end (or ended it)
-    std::atomic<bool> inputEnded_{false};  // Finish has closed the video input (the encode thread's last step)
+    std::atomic<bool> inputEnded_{false};  // Finish ended the video input, all of it taken (encoder_start_check.h)
 };
