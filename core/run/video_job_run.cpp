@@ -444,11 +444,11 @@ void VideoJobRun::StartAudioThreads() {
 }
 
 void VideoJobRun::SleepUntilAWorkerEnds() {
-    for (int slept = 0; slept < kJobPollMs; slept += kEndCheckMs) {
-        SleepMs(kEndCheckMs);
+    WaitForWorkers([this] {
         for (const JobWorker* worker : {&videoDecode_, &videoEncode_, &audioDecode_, &audioEncode_, &heartbeat_})
-            if (worker->Ended()) return;
-    }
+            if (worker->Ended()) return true;
+        return false;
+    }, kJobPollMs);
 }
 
 void VideoJobRun::Wait() {
@@ -463,6 +463,8 @@ void VideoJobRun::Wait() {
         SleepUntilAWorkerEnds();
         if (GetTaskState(task_) == TaskState::Paused) {
             watchedSince = GetTime();
+            // A worker that ended is closed after the pause: until then it would end every wait at once.
+            SleepMs(kEndCheckMs);
             continue;
         }
         if (!videoDecode_.Exists() && !videoEncode_.Exists() && !audioDecode_.Exists() && !audioEncode_.Exists() &&
