@@ -5,8 +5,10 @@
 #include "server/http_request.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,21 +45,51 @@ bool IsInsideRoot(HttpServer* server, int fd) {
     return std::strncmp(target, root.c_str(), root.size()) == 0 && (target[root.size()] == 0 || target[root.size()] == '/');
 }
 
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+// Opens beneath the document root, opened once: the kernel refuses every step
+// that leaves it (a "..", an absolute or outward link) with EXDEV.
+int OpenBeneathRoot(HttpServer* server, const std::string& beneath) {
+    if (server->rootFd < 0) server->rootFd = open(server->documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (server->rootFd < 0) return -1;
+    open_how how{};
+    how.flags = kReadFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(syscall(SYS_openat2, server->rootFd, beneath.empty() ? "." : beneath.c_str(), &how,
+                                    sizeof how));
+}
+
+// A file a request names: its path, and its part below the root when it must stay under the root.
+struct RequestedPath {
+    std::string full;
+    std::string beneath;
+    bool checkRoot = true;
+
+    RequestedPath Child(const char* name) const {
+        return {full + "/" + name, beneath.empty() ? std::string(name) : beneath + "/" + name, checkRoot};
+    }
+};
+
 // Opens for reading without blocking on a FIFO; -1 when absent, refused or outside the root.
-int OpenChecked(HttpServer* server, int folder, const char* path, bool checkRoot) {
-    int fd = openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0 && checkRoot && !IsInsideRoot(server, fd)) {
-        close(fd);
+int OpenChecked(HttpServer* server, const RequestedPath& path) {
+    if (!path.checkRoot) return open(path.full.c_str(), kReadFlags);
+    const int fd = OpenBeneathRoot(server, path.beneath);
+    // A link that leaves the root on its way (an absolute one, say) may still end inside it, and a
+    // kernel without openat2 checks nothing: the opened file's resolved path decides.
+    if (fd >= 0 || (errno != EXDEV && errno != ELOOP && errno != ENOSYS && errno != EPERM)) return fd;
+    const int opened = open(path.full.c_str(), kReadFlags);
+    if (opened >= 0 && !IsInsideRoot(server, opened)) {
+        close(opened);
         errno = EACCES;
         return -1;
     }
-    return fd;
+    return opened;
 }
 
 // The first index file that opens as a regular file, or -1.
-int OpenIndexFile(HttpServer* server, int folder, bool checkRoot, const char*& name, struct stat& st) {
+int OpenIndexFile(HttpServer* server, const RequestedPath& folder, const char*& name, struct stat& st) {
     for (const char* index : kIndexFiles) {
-        int fd = OpenChecked(server, folder, index, checkRoot);
+        int fd = OpenChecked(server, folder.Child(index));
         if (fd < 0) continue;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             name = index;
@@ -88,16 +120,22 @@ int64_t ReadFileBlock(HttpConnection* c) {
     return n;
 }
 
-int32_t ServeArchiveEntry(HttpServer* server, HttpConnection* c, const std::string& path, bool checkRoot) {
-    const char* cut = FindNoCase(path.c_str(), ".7z/");
+int32_t ServeArchiveEntry(HttpServer* server, HttpConnection* c, const RequestedPath& path) {
+    const char* cut = FindNoCase(path.full.c_str(), ".7z/");
     if (!cut || !server->archive) {
         SendNotFound(c);
         return -1;
     }
-    std::string archivePath(path.c_str(), cut + 3);
+    std::string archivePath(path.full.c_str(), cut + 3);
     const char* entry = cut + 4;
-    if (checkRoot) {
-        int fd = OpenChecked(server, AT_FDCWD, archivePath.c_str(), true);
+    if (path.checkRoot) {
+        const size_t entryLength = path.full.size() - archivePath.size();
+        if (entryLength > path.beneath.size()) {  // the ".7z/" is part of the root's own path
+            SendNotFound(c);
+            return -1;
+        }
+        const RequestedPath archive{archivePath, path.beneath.substr(0, path.beneath.size() - entryLength), true};
+        int fd = OpenChecked(server, archive);
         if (fd < 0) {
             SendNotFound(c);
             return -1;
@@ -157,17 +195,22 @@ int32_t ServeFile(HttpServer* server, HttpConnection* c) {
             return -1;
         }
     } else {
+        RequestedPath path;
         // A handler's '~' path names the working folder on purpose; everything else stays under the root.
-        bool checkRoot = !(m.fromHandler && c->path[0] == '~');
-        int fd = OpenChecked(server, AT_FDCWD, m.output.c_str(), checkRoot);
+        path.checkRoot = !(m.fromHandler && c->path[0] == '~');
+        // MapUrlToPath puts the root and one '/' before the part below it.
+        const size_t rootPrefix = m.root.size() + (m.root.empty() || m.root.back() != '/' ? 1 : 0);
+        if (path.checkRoot && m.output.size() > rootPrefix) path.beneath = m.output.substr(rootPrefix);
+        path.full = std::move(m.output);
+        int fd = OpenChecked(server, path);
         if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return ServeArchiveEntry(server, c, m.output, checkRoot);
+            if (errno == ENOENT || errno == ENOTDIR) return ServeArchiveEntry(server, c, path);
             SendNotFound(c);
             return -1;
         }
         if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
             const char* index = nullptr;
-            int file = OpenIndexFile(server, fd, checkRoot, index, st);
+            int file = OpenIndexFile(server, path, index, st);
             close(fd);
             fd = file;
             if (fd >= 0) extension = ExtensionOf(index);

@@ -122,6 +122,7 @@ HttpServer::HttpServer() : archive(nullptr, FreeArchiveReader) { handlers.emplac
 
 HttpServer::~HttpServer() {
     HttpServerStop(this);
+    if (rootFd >= 0) close(rootFd);
     while (HttpConnection* c = connections) {
         connections = c->next;
         delete c;
@@ -209,6 +210,8 @@ int32_t HttpServerStop(HttpServer* server) {
     close(server->listenSocket);
     close(server->wakeFd);
     server->listenSocket = server->wakeFd = -1;
+    if (server->rootFd >= 0) close(server->rootFd);
+    server->rootFd = -1;
     server->archive.reset();
     return 0;
 }

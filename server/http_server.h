@@ -182,6 +182,7 @@ struct HttpServer {
 
     int wakeFd = -1;         // breaks the thread's poll() when a stop is requested
     std::string realRoot;    // the document root with every link resolved
+    int rootFd = -1;         // the document root, opened by the server thread when it first serves a file
     int64_t acceptAfter = 0; // accepts wait until then after the system ran out of descriptors
 };
 

@@ -115,8 +115,10 @@ bool CFFmpegVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
 }
 
 bool CFFmpegVideoSource::ReadHeader(TranscodeJob* job) {
+    if (!ReadStreamHeader(job)) return false;
     // This source has no audio pipe.
-    return ReadStreamHeader(job) && !carriesAudio;
+    if (carriesAudio) failReason = "it cannot carry the audio";
+    return !carriesAudio;
 }
 
 void CFFmpegVideoSource::Close() {

@@ -13,6 +13,7 @@ public:
     bool OpenVideo(Task* task, TranscodeJob* job) override;
     bool ReadHeader(TranscodeJob* job) override;
     void Close() override;
+    int32_t AudioCompanionType() override { return AudioSourceFFmpeg; }
 
     // The tool's command line writing to descriptor writeFd.
     std::string BuildCommandLine(Task* task, TranscodeJob* job, int writeFd);

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kMaxFrameRate = 120;
+constexpr char kCannotCarryAudio[] = "it cannot carry the audio";
 
 // The layout asked for: the job's colour space when "overall.video.csp" chooses one, else -1.
 int ChosenColorSpace(const TranscodeJob* job) {
@@ -154,6 +155,10 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     videoFd = 0;
     audioFd = 0;
     task_ = task;
+    if (carriesAudio) {
+        failReason = kCannotCarryAudio;
+        return false;
+    }
     // Standard streams on /dev/null: MEncoder reads keys from its input.
     CreateProcessObject(NoStdHandles);
     int writeFd = -1, noAudio = -1;
@@ -162,6 +167,7 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
     if (made && GetPrefInt("videofilter.overlay.enabled")) made = CreatePipePair(&overlayRead, &overlayPipe);
     if (made && feed) made = CreatePipePair(&feedRead, &feedWriteFd);
     if (!made) {
+        failReason = "its pipes could not be made";
         CloseFd(writeFd);
         CloseFd(overlayRead);
         CloseFd(feedRead);
@@ -169,7 +175,8 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
         return false;
     }
     const std::string line = BuildCommandLine(task, job, writeFd, overlayRead, feedRead);
-    if (!StartDecoder(*process, StartWay::Run, line, {&writeFd, &overlayRead, &feedRead}, {videoFd}, kStartCheckMs)) {
+    if (!StartDecoder(*process, StartWay::Run, line, {&writeFd, &overlayRead, &feedRead}, {videoFd}, kStartCheckMs,
+                      &failReason)) {
         Close();
         return false;
     }
@@ -177,10 +184,19 @@ bool CMEncoderVideoSource::OpenVideo(Task* task, TranscodeJob* job) {
 }
 
 bool CMEncoderVideoSource::ReadHeader(TranscodeJob* job) {
-    if (carriesAudio || !task_ || task_->videoStreams.empty()) return false;
-    if (delivered_.width <= 0 || delivered_.height <= 0) return false;
+    if (carriesAudio) {
+        failReason = kCannotCarryAudio;
+        return false;
+    }
+    if (!task_ || task_->videoStreams.empty() || delivered_.width <= 0 || delivered_.height <= 0) {
+        failReason = "the task has no video stream of a known size";
+        return false;
+    }
     // No header comes: a tool that refused the input has sent nothing.
-    if (!WaitForFirstBytes(videoFd, kFirstBytesWaitMs)) return false;
+    if (!WaitForFirstBytes(videoFd, kFirstBytesWaitMs)) {
+        failReason = "its decoder sent no frame";
+        return false;
+    }
     format = delivered_;
     if (task_->videoStreams.front().flags & VideoFrameDoubling) format.fpsDen *= 2;
     if (format.fpsDen == 0 || format.fpsNum / format.fpsDen > kMaxFrameRate) {

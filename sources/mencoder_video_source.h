@@ -4,8 +4,9 @@
 // chain ends by scaling to the task's output size, cut to whole chroma
 // samples of the chosen layout, in that layout), and
 // the header is made from that and the rate: the probed stream's, or the
-// output rate the tool is told to convert to. A source asked
-// to carry the audio fails its header, so the job reads the audio elsewhere.
+// output rate the tool is told to convert to. The job reads the audio with
+// FFmpeg's audio source beside it (the audio a fallback to FFmpeg would give);
+// a source asked to carry the audio fails before it starts its tool.
 #pragma once
 
 #include "core/job/video_source.h"
@@ -22,6 +23,7 @@ public:
     bool OpenVideo(Task* task, TranscodeJob* job) override;
     bool ReadHeader(TranscodeJob* job) override;
     void Close() override;
+    int32_t AudioCompanionType() override { return AudioSourceFFmpeg; }
 
     // The tool's command line writing to descriptor writeFd, with the overlay
     // read end overlayFd (-1: no overlay) and the feed read end feedFd (-1:

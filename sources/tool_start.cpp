@@ -19,18 +19,23 @@
 #include <chrono>
 
 bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, const std::vector<int*>& childEnds,
-                  const std::vector<int>& outputs, int waitMs) {
+                  const std::vector<int>& outputs, int waitMs, std::string* why) {
     std::vector<int> inherit;
     for (const int* end : childEnds)
         if (*end >= 0) inherit.push_back(*end);
     const bool started = way == StartWay::Spawn ? process.Spawn(line.c_str(), nullptr, nullptr, inherit)
                                                 : process.Run(line.c_str(), nullptr, inherit);
     for (int* end : childEnds) CloseFd(*end);
-    if (!started) return false;
+    if (!started) {
+        if (why) *why = "its decoder could not be started";
+        return false;
+    }
     const int waited = process.WaitForOutput(waitMs, outputs);
     if (waited == 0 || waited == 2) return true;
     int code = -1;
-    return !process.GetExitCode(&code) && code == 0;
+    if (!process.GetExitCode(&code) && code == 0) return true;
+    if (why) *why = "its decoder ended at start with exit code " + FormatInt(code);
+    return false;
 }
 
 bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& audioWrite) {
@@ -54,13 +59,15 @@ bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay 
     source.CreateProcessObject(flags);
     int videoWrite = -1, audioWrite = -1;
     if (!MakeSourcePipes(source, audio, videoWrite, audioWrite)) {
+        source.failReason = "its pipes could not be made";
         source.Close();
         return false;
     }
     const std::string line = buildLine(videoWrite, audioWrite);
     if (announce) SendHostEvent(HostEvent::CommandLine, reinterpret_cast<intptr_t>(line.c_str()));
     const std::vector<int> outputs{source.videoFd, audio ? source.audioFd : -1};
-    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, outputs, kStartCheckMs)) {
+    if (!StartDecoder(*source.process, way, line, {&videoWrite, &audioWrite}, outputs, kStartCheckMs,
+                      &source.failReason)) {
         source.Close();
         return false;
     }

@@ -24,9 +24,10 @@ constexpr int kStartCheckMs = 500;
 // program's copies of them, and checks the start: the tool still runs after
 // waitMs, or it has already ended with success (a short input decoded within
 // the wait is no failed start). Bytes waiting in one of outputs (the program's
-// read ends of those pipes, left unread) prove the start at once.
+// read ends of those pipes, left unread) prove the start at once. A failed
+// start says why in *why when given.
 bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, const std::vector<int*>& childEnds,
-                  const std::vector<int>& outputs, int waitMs);
+                  const std::vector<int>& outputs, int waitMs, std::string* why = nullptr);
 inline bool StartDecoder(CChildProcess& process, StartWay way, const std::string& line, int& writeFd, int readFd,
                          int waitMs) {
     return StartDecoder(process, way, line, std::vector<int*>{&writeFd}, {readFd}, waitMs);
@@ -41,7 +42,7 @@ bool MakeSourcePipes(CVideoSource& source, bool audio, int& videoWrite, int& aud
 // The common open of a video source's tool: a process object with flags, the
 // pipes (audio too with audio), the line built for the tool's write ends
 // (-1: none), the CommandLine event when announced, the start and its check.
-// On failure the source is closed and false returned.
+// On failure the source is closed, its failReason set and false returned.
 bool StartSourceTool(CVideoSource& source, uint32_t flags, bool audio, StartWay way, bool announce,
                      const std::function<std::string(int videoWrite, int audioWrite)>& buildLine);
 

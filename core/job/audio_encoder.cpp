@@ -1,5 +1,6 @@
 #include "core/job/audio_encoder.h"
 
+#include "core/job/encoder_start_check.h"
 #include "core/tools/codec_defs.h"
 #include "core/host/engine_host.h"
 #include "core/host/host_event.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kStartCheckMs = 250;
 constexpr int kPollMs = 500;
 constexpr int kConsoleBufferBytes = 4096;
 
@@ -116,17 +116,30 @@ bool CAudioEncoder::Open(const char* outputFile, Task* task, const char* command
     CreateProcessObject(processFlags);
     if (capture) process->SetBufferSize(kConsoleBufferBytes);
     else if (!(processFlags & PipeStdout)) SendHostEvent(HostEvent::CommandLine, HostArg(commandLine ? commandLine : ""));
+    const bool deferred = deferCheck_;
+    deferCheck_ = false;
+    checkPending_ = false;
+    inputEnded_ = false;
     if (!commandLine || !*commandLine || !process->Run(commandLine)) {
         Close();
         return false;
     }
-    if (process->Wait(kStartCheckMs) == 0) return true;
-    // Ended already: a failed start, unless the tool read the source itself and finished well.
-    int code = -1;
-    process->GetExitCode(&code);
-    if ((flags & ReadsSource) && code == 0) return true;
+    launchedAt_ = GetTime();
+    checkPending_ = true;
+    if (deferred || StartHeld()) return true;
     Close();
     return false;
+}
+
+bool CAudioEncoder::StartHeld() {
+    if (!checkPending_ || !process) return true;
+    checkPending_ = false;
+    const int64_t left = launchedAt_ + kEncoderStartCheckMs - GetTime();
+    if (process->Wait(left > 0 ? static_cast<int>(left) : 0) == 0) return true;
+    // Ended already: a failed start, unless it finished well on a whole input.
+    int code = -1;
+    process->GetExitCode(&code);
+    return ((flags & ReadsSource) || inputEnded_) && code == 0;
 }
 
 void CAudioEncoder::Close() { DestroyProcessObject(); }
@@ -160,6 +173,7 @@ bool CAudioEncoder::UpdateProgress(AudioProgress* progress) {
 
 void CAudioEncoder::Finish(int) {
     if (!process) return;
+    inputEnded_ = EncoderTookInput(*process, process->GetStdinFd(), launchedAt_ + kEncoderStartCheckMs);
     messageLog.LogMessage("WAIT_PROCESS");
     process->CloseStdin();
     // Waits for the tool to write its whole file; only a task that stopped or

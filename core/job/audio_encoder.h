@@ -8,6 +8,7 @@
 
 #include "core/tools/encoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,13 @@ public:
     // encoded audio to its standard output. True when it runs (or, for a tool
     // that reads the source itself, has already finished well).
     virtual bool Open(const char* outputFile, Task* task, const char* commandLine);
+    // The next Open leaves its start check to StartHeld, so samples can flow while it runs.
+    void DeferStartCheck() { deferCheck_ = true; }
+    // What is left of the 250 ms start check of an Open that deferred it: false
+    // when the tool has ended, unless it ended well after reading the source
+    // itself or after taking its whole input (encoder_start_check.h). True
+    // when no check is pending.
+    bool StartHeld();
     virtual void Close();
     // Polls a tool that reads the source itself; true while it should be polled again.
     virtual bool UpdateProgress(AudioProgress* progress);
@@ -64,6 +72,12 @@ protected:
     std::string EntryPath(const char* child = nullptr) const;
 
     Task* openTask_ = nullptr;  // the task of the last Open, for the outcome of Finish
+
+private:
+    bool deferCheck_ = false;
+    bool checkPending_ = false;            // Open started the tool; StartHeld has not judged it yet
+    int64_t launchedAt_ = 0;               // the clock when Open started the tool
+    std::atomic<bool> inputEnded_{false};  // Finish ended the tool's input, all of it taken
 };
 
 // How long Finish waits for a tool to write its file after its input ended.

@@ -1,5 +1,6 @@
 #include "core/job/video_encoder.h"
 
+#include "core/job/encoder_start_check.h"
 #include "core/host/engine_host.h"
 #include "core/media/frame_ring.h"
 #include "core/host/host_event.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kStartCheckMs = 250;
 constexpr int kHeartbeatMs = 500;
 constexpr int kConsoleChunk = 512;
 // Finish waits for the child in slices of this length, so a stop is seen at once.
@@ -74,6 +74,7 @@ bool CVideoEncoder::Run(const char* command) { return Launch(command) && StartHe
 bool CVideoEncoder::Launch(const char* command) {
     launchedAt_ = 0;
     flushed_ = false;
+    inputEnded_ = false;
     if (!process) return false;
     if (!command || !*command) return true;
     SendHostEvent(HostEvent::CommandLine, HostArg(command));
@@ -95,8 +96,11 @@ bool CVideoEncoder::Launch(const char* command) {
 
 bool CVideoEncoder::StartHeld() {
     if (launchedAt_ == 0 || !takesVideo || !process) return true;
-    const int64_t left = launchedAt_ + kStartCheckMs - GetTime();
-    return process->Wait(left > 0 ? static_cast<int>(left) : 0) != 1;
+    const int64_t left = launchedAt_ + kEncoderStartCheckMs - GetTime();
+    if (process->Wait(left > 0 ? static_cast<int>(left) : 0) != 1) return true;
+    // A short input can be encoded within the check: only then may the child have ended, and well.
+    int code = -1;
+    return inputEnded_ && !process->GetExitCode(&code) && code == 0;
 }
 
 int CVideoEncoder::WriteInput(int fd, const void* data, int length, const char* timeoutKey, bool video) {
@@ -171,6 +175,7 @@ void CVideoEncoder::WaitForFlush() {
 
 void CVideoEncoder::Finish(int index) {
     if (index == 0) {
+        inputEnded_ = !process || EncoderTookInput(*process, videoIn, launchedAt_ + kEncoderStartCheckMs);
         ::CloseFd(childVideoIn);
         if (flags & VideoEncVideoOnStdin)
             videoIn = -1;  // the process object owns and closes it

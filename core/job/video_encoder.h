@@ -8,6 +8,7 @@
 #include "core/media/video_format.h"
 #include "core/prefs/pref_enums.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,9 +65,10 @@ public:
     // Starts the child. True with nothing started for an empty command; false
     // when it cannot start or, taking video, has ended within 250 ms.
     virtual bool Run(const char* command);
-    // Run in two halves, so that other tools can start while the check waits:
-    // Launch starts the child (false when it cannot), StartHeld waits out what
-    // is left of the 250 ms and is false when a video-taking child has ended.
+    // Run in two halves, so that other tools start and frames flow while the
+    // check waits: Launch starts the child (false when it cannot), StartHeld
+    // waits out what is left of the 250 ms and is false when a video-taking
+    // child has ended, unless it ended well after its input had ended.
     bool Launch(const char* command);
     bool StartHeld();
     virtual bool WriteAudioHeader(const WavHeader& header);
@@ -127,4 +129,5 @@ private:
 
     int64_t launchedAt_ = 0;  // the clock when Launch started the child; 0 none
     bool flushed_ = false;    // WaitForFlush has seen the child end (or ended it)
+    std::atomic<bool> inputEnded_{false};  // Finish ended the video input, all of it taken (encoder_start_check.h)
 };

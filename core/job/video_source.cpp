@@ -1,7 +1,9 @@
 #include "core/job/video_source.h"
 
 #include "core/media/color_space.h"
+#include "core/host/core_strings.h"
 #include "core/host/host_event.h"
+#include "core/host/logger.h"
 #include "core/tasks/join_paths.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
@@ -166,19 +168,33 @@ int VideoSourceFallback::Next(int failedType, const Task& task, int32_t* audioSo
     return type;
 }
 
+void PairAudioWithVideoSource(CVideoSource& source, TranscodeJob& job, bool encodeAudio) {
+    if (encodeAudio && job.audioSourceType == AudioSourceDefault) job.audioSourceType = source.AudioCompanionType();
+}
+
+void LogSourceFailure(Logger& log, CVideoSource& source, SourceFailStep step) {
+    std::string reason = source.failReason;
+    if (step == SourceFailStep::AudioSources) reason = "the audio source beside it did not open";
+    else if (reason.empty())
+        reason = step == SourceFailStep::Open ? "its decoder did not start" : "its decoder delivered no stream it can read";
+    log.Log(FormatOneArg(CoreStrings().GetString("SOURCE_FAIL"), source.GetName()) + ": " + reason);
+}
+
 std::unique_ptr<CVideoSource> OpenVideoSource(Task* task, TranscodeJob* job, bool encodeAudio) {
     if (!task || !job) return nullptr;
     VideoSourceFallback fallback;
     for (;;) {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(job->videoSourceType);
         if (source) {
+            PairAudioWithVideoSource(*source, *job, encodeAudio);
             PrefillVideoSource(*source, *task, *job, encodeAudio && job->audioSourceType == AudioSourceDefault);
-            if (source->OpenVideo(task, job) && source->ReadHeader(job)) {
+            const bool opened = source->OpenVideo(task, job);
+            if (opened && source->ReadHeader(job)) {
                 source->SetDecoderPriority();
                 return source;
             }
             source->Close();
-            job->log.LogMessageFormat("SOURCE_FAIL", source->GetName());
+            LogSourceFailure(job->log, *source, opened ? SourceFailStep::Header : SourceFailStep::Open);
         }
         int type = fallback.Next(job->videoSourceType, *task, &job->audioSourceType);
         if (type < 0) return nullptr;

@@ -6,10 +6,13 @@
 
 #include "core/job/audio_source.h"
 #include "core/media/video_format.h"
+#include "core/prefs/pref_enums.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+struct Logger;
 
 class CVideoSource : public CAudioSource {
 public:
@@ -48,6 +51,9 @@ public:
     virtual std::string GetVideoSourcePath(Task* task, const char* separator);
     virtual bool SupportsVideoFilters() { return false; }
     virtual bool Probe(Task*) { return false; }
+    // The audio source type that reads the task's audio beside this source
+    // when the source cannot carry it itself; AudioSourceDefault when it can.
+    virtual int32_t AudioCompanionType() { return AudioSourceDefault; }
 
     uint32_t framesRead = 0;
     uint32_t frameLimit = UINT32_MAX;  // all ones: no limit
@@ -60,6 +66,7 @@ public:
     bool sourceAppliesFilters = false;
     std::unique_ptr<CVideoSource> next;  // the next source of a stack
     int32_t frameSize = 0;
+    std::string failReason;  // why the last open or header read failed, when the source knows; for the log
 };
 
 // A new source of a VideoSourceType (any type outside 0-9 is the default
@@ -86,9 +93,20 @@ private:
     uint32_t failed_ = 0;  // bit t: type t has failed
 };
 
+// When the job's audio would come from the video source and this source
+// cannot carry it, the job's audio source type becomes the source's companion.
+void PairAudioWithVideoSource(CVideoSource& source, TranscodeJob& job, bool encodeAudio);
+
+// The step of a pass at which its video source was given up.
+enum class SourceFailStep { AudioSources, Open, Header };
+
+// Logs "SOURCE_FAIL" with the source's name and, on the same line, why it was
+// given up: the source's own reason, else what the failed step says.
+void LogSourceFailure(Logger& log, CVideoSource& source, SourceFailStep step);
+
 // Makes the job's video source as a pass does: the source of
 // job->videoSourceType, pre-filled, opened (OpenVideo, ReadHeader). A
-// source that fails is closed, logged "SOURCE_FAIL" with its name and
+// source that fails is closed, logged "SOURCE_FAIL" with its name and reason and
 // destroyed, and the fallback's next type is tried (job->videoSourceType and
 // job->audioSourceType follow it). The opened source with its decoder
 // priority set, or none.

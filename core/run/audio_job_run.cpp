@@ -97,7 +97,7 @@ void AudioJobRun::Wait() {
         }
     } else {
         while (GetTaskState(task_) < TaskState::Stopping) {
-            SleepMs(kJobPollMs);
+            WaitForWorkers([this] { return decode_.Ended() || encode_.Ended(); }, kJobPollMs);
             if (decode_.Ended()) {
                 decode_.Close();
                 // A decoder that stopped short leaves a truncated output.

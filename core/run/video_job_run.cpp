@@ -24,6 +24,7 @@
 #include "kzcommon/value_utils.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +71,12 @@ private:
     bool VideoEncoderStarted();
     void FailVideoEncoderStart();
     bool OpenAudioOutputs();
-    bool StartThreads();
+    // The video threads and the heartbeat, started with the video encoder's
+    // start check; the audio threads once the audio encoders have passed theirs.
+    bool StartVideoThreads();
+    void StartAudioThreads();
+    // The separate audio encoders' deferred start checks; false fails the task.
+    bool AudioEncodersStarted();
     // One poll period, cut short when a worker ends, so a pass ends soon after its last thread.
     void SleepUntilAWorkerEnds();
     void Wait();
@@ -88,7 +94,7 @@ private:
     std::thread heartbeatSlot_;
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
-    bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartThreads
+    bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartAudioThreads
     int32_t wantedStackMode_ = 0;
     // The task each chained source decodes; null for a group member without video.
     std::vector<Task*> chainTasks_;
@@ -194,20 +200,28 @@ bool VideoJobRun::OpenSources() {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(job_.videoSourceType);
         encoder_->returnsAudio = false;
         bool opened = false;
+        SourceFailStep failStep = SourceFailStep::Open;
         if (source) {
             job_.videoSource = source.release();
             ChainStackSources();
             task_->videoProgress.outputKB = task_->audioProgress.outputKB = 0;
+            PairAudioWithVideoSource(*job_.videoSource, job_, encodeAudio_);
             RouteAudio();
             PrefillVideoSource(*job_.videoSource, *task_, job_, job_.videoSource->carriesAudio);
             job_.stackedSources = 0;
-            const bool audioOk = OpenAudioSources();
-            opened = audioOk && job_.videoSource->OpenVideo(task_, &job_) && job_.videoSource->ReadHeader(&job_);
+            // The audio decoders start and pass their start checks while the
+            // video decoder does: neither reads what the other sets up.
+            std::future<bool> audio = std::async(std::launch::async, [this] { return OpenAudioSources(); });
+            const bool started = job_.videoSource->OpenVideo(task_, &job_);
+            opened = started && job_.videoSource->ReadHeader(&job_);
+            const bool audioOk = audio.get();
+            opened = opened && audioOk;
+            failStep = !audioOk ? SourceFailStep::AudioSources : started ? SourceFailStep::Header : SourceFailStep::Open;
         }
         if (opened) return true;
         if (job_.videoSource) {
             job_.videoSource->Close();
-            job_.log.LogMessageFormat("SOURCE_FAIL", job_.videoSource->GetName());
+            LogSourceFailure(job_.log, *job_.videoSource, failStep);
         }
         CloseSources();
         const int next = fallback.Next(job_.videoSourceType, *task_, &job_.audioSourceType);
@@ -374,7 +388,10 @@ bool VideoJobRun::OpenAudioOutputs() {
     if (job_.separateAudio) {
         for (int j = 0; j < job_.audioOutputs && j < 2; ++j) {
             // Every output counts: a track that failed would be missing from the file.
-            if (!PrepareJobAudioEncoder(job_, job_.audioEncoders[j]) || !OpenJobAudioOutput(job_, j)) return false;
+            if (!PrepareJobAudioEncoder(job_, job_.audioEncoders[j])) return false;
+            // The check runs while samples flow (AudioEncodersStarted).
+            job_.audioEncoders[j]->DeferStartCheck();
+            if (!OpenJobAudioOutput(job_, j)) return false;
             CAudioEncoder* encoder = job_.audioEncoders[j];
             AddMuxStream(task_, MuxStreamAudio, job_.audioOutputFiles[j].c_str(), 0);
             encoder->SetPriority(kHighPriorityClass);
@@ -393,11 +410,7 @@ bool VideoJobRun::OpenAudioOutputs() {
     return true;
 }
 
-bool VideoJobRun::StartThreads() {
-    if (audioThreads_) {
-        audioDecode_.Start(AudioDecodeThread, &job_, false);
-        audioEncode_.Start(AudioEncodeThread, &job_, true);
-    }
+bool VideoJobRun::StartVideoThreads() {
     if (job_.videoSource && encoder_->takesVideo) {
         FrameRing* ring = job_.frameRing.get();
         if (!ring || !ring->Allocate(GetFrameSize(job_.format.width, job_.format.height, job_.format.colorSpace))) {
@@ -412,12 +425,30 @@ bool VideoJobRun::StartThreads() {
     return true;
 }
 
-void VideoJobRun::SleepUntilAWorkerEnds() {
-    for (int slept = 0; slept < kJobPollMs; slept += kEndCheckMs) {
-        SleepMs(kEndCheckMs);
-        for (const JobWorker* worker : {&videoDecode_, &videoEncode_, &audioDecode_, &audioEncode_, &heartbeat_})
-            if (worker->Ended()) return;
+bool VideoJobRun::AudioEncodersStarted() {
+    if (!encodeAudio_ || job_.audioCopy || !job_.separateAudio) return true;
+    for (int j = 0; j < job_.audioOutputs && j < 2; ++j) {
+        CAudioEncoder* encoder = job_.audioEncoders[j];
+        if (encoder && !encoder->StartHeld()) {
+            Fail(TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
+            return false;
+        }
     }
+    return true;
+}
+
+void VideoJobRun::StartAudioThreads() {
+    if (!audioThreads_) return;
+    audioDecode_.Start(AudioDecodeThread, &job_, false);
+    audioEncode_.Start(AudioEncodeThread, &job_, true);
+}
+
+void VideoJobRun::SleepUntilAWorkerEnds() {
+    WaitForWorkers([this] {
+        for (const JobWorker* worker : {&videoDecode_, &videoEncode_, &audioDecode_, &audioEncode_, &heartbeat_})
+            if (worker->Ended()) return true;
+        return false;
+    }, kJobPollMs);
 }
 
 void VideoJobRun::Wait() {
@@ -432,6 +463,8 @@ void VideoJobRun::Wait() {
         SleepUntilAWorkerEnds();
         if (GetTaskState(task_) == TaskState::Paused) {
             watchedSince = GetTime();
+            // A worker that ended is closed after the pause: until then it would end every wait at once.
+            SleepMs(kEndCheckMs);
             continue;
         }
         if (!videoDecode_.Exists() && !videoEncode_.Exists() && !audioDecode_.Exists() && !audioEncode_.Exists() &&
@@ -637,10 +670,12 @@ bool VideoJobRun::RunPass() {
     encoder_->appliesAudioFilters = !(source->SupportsAudioFilters() && encoder_->takesAudio);
     if (!StartVideoEncoder()) return false;
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
-    // The audio encoders start while the video encoder's start check runs:
-    // both checks are waits on tools that are already running.
+    // Frames and samples flow while the encoders' start checks run: each
+    // check is a wait on a tool that is already running.
+    if (!StartVideoThreads()) return false;
     const bool audioOpened = OpenAudioOutputs();
-    if (!VideoEncoderStarted() || !audioOpened || !StartThreads()) return false;
+    if (audioOpened) StartAudioThreads();
+    if (!VideoEncoderStarted() || !audioOpened || !AudioEncodersStarted()) return false;
     if (GetPrefInt("overall.video.autoSource")) SetPrefInt("overall.video.source", job_.videoSourceType);
     if (GetPrefInt("overall.audio.autoSource")) SetPrefInt("overall.audio.source", job_.audioSourceType);
     SendHostEvent(HostEvent::RefreshRequest, 1);

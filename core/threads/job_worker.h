@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -23,6 +24,12 @@ constexpr int kWorkerFinishWaitMs = 3000;
 constexpr int kWorkerShortWaitMs = 500;
 
 void SleepMs(int milliseconds);
+
+// Waits until done() holds or the time passes; done() is looked at again
+// whenever the routine of a worker (of any job) returns. done()'s last value.
+bool WaitForWorkers(const std::function<bool()>& done, int milliseconds);
+// Wakes the waits of WaitForWorkers: a worker's routine has returned.
+void NotifyWorkerEnded();
 
 // Ends a tool's child process, which frees a worker blocked on its pipes; nothing without one.
 void KillChild(CEncoder* tool);
@@ -45,6 +52,7 @@ public:
             if (prioritised) SetThreadPriorityFromPrefs(static_cast<pid_t>(gettid()));
             routine(job);
             ended->store(true, std::memory_order_release);
+            NotifyWorkerEnded();
         });
     }
     // A thread was started and not yet closed.

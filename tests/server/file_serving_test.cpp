@@ -119,6 +119,16 @@ TEST_F(FileServingTest, TraversalAttemptsAreRefused) {
     EXPECT_EQ("hello\n", Get("/in/inside_link.txt").body);
 }
 
+TEST_F(FileServingTest, LinksThatEndInsideTheRootAreFollowedHoweverTheyGetThere) {
+    // Each leaves the root on its way (an absolute target, a climb out and back
+    // in), which the kernel's beneath-the-root open refuses; the file still counts.
+    std::filesystem::create_symlink("../root/a.txt", file("back_in.txt"));
+    std::filesystem::create_symlink(file("idx"), file("idx_link"));
+    EXPECT_EQ("hello\n", Get("/back_in.txt").body);
+    EXPECT_EQ("<b>html</b>", Get("/idx_link/").body) << "an index file through a linked folder";
+    EXPECT_EQ("<b>html</b>", Get("/idx_link/index.html").body);
+}
+
 TEST_F(FileServingTest, FileThatShrinksEndsTheConnection) {
     const size_t size = 16 << 20;
     WriteFile(file("shrink.bin"), std::string(size, 'x'));

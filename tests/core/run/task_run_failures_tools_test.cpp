@@ -146,6 +146,31 @@ TEST_F(TaskRunTest, FakeEncoderThatEndsInItsStartCheckFailsWhileTheAudioEncoderS
     EXPECT_TRUE(FileExist(task->source.str()));
 }
 
+TEST_F(TaskRunTest, FakeAudioEncoderThatEndsInItsStartCheckFailsWhileSamplesFlow) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    // Samples reach the audio encoder during its check; ending then is still a failed start,
+    // whatever the exit code, since its input had not ended.
+    struct Case {
+        const char* name;
+        const char* body;
+    } cases[] = {{"refusing-lame", "exit 2\n"}, {"quitting-lame", "exit 0\n"}};
+    ClipSpec spec;
+    spec.audio = true;
+    const std::string clip = Clip("clip", spec);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("audioenc.lame.path", Script(dir, c.name, c.body).c_str());
+        ResetTaskTable(TheEngineState());
+        Task* task = Queue(clip);
+        ASSERT_NE(nullptr, task);
+        EXPECT_EQ(kError, TranscodeTask(task));
+        EXPECT_EQ(TaskError::AudioEncoder, task->error);
+        EXPECT_TRUE(JobMutexFree());
+        EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out)) << "nothing of the failed run stays";
+    }
+}
+
 TEST_F(TaskRunTest, MissingMultiplexerKeepsTheOldOutput) {
     // "Rename existing": the old file is moved aside before anything runs, and stays.
     Set("overall.task.overwrite", "2");

@@ -76,6 +76,18 @@ TEST_F(TaskRunTest, FinishedFilesInEachContainer) {
     }
 }
 
+TEST_F(TaskRunTest, ClipEncodedWithinTheEncoderStartCheckIsNoFailedStart) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    // Frames flow during x264's start check: a few small frames are encoded,
+    // and x264 ends well, before the check is over.
+    Set("videoenc.x264.preset", "Ultrafast");
+    Task* task = Queue(Clip("short", AudioVideo(64, 48, 0.12)));
+    ASSERT_NE(nullptr, task);
+    ASSERT_EQ(kEncoding, TranscodeTask(task)) << static_cast<int>(task->error);
+    EXPECT_EQ(1, ProbeClip(task->destFile.str()).videoStreams);
+}
+
 TEST_F(TaskRunTest, StartAndEndTimeCutTheOutput) {
     VELQ_REQUIRE_TOOL("x264");
     VELQ_REQUIRE_TOOL("mkvmerge");
