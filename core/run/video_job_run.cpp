@@ -671,7 +671,9 @@ bool VideoJobRun::RunPass() {
     if (!StartVideoEncoder()) return false;
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
     // Frames and samples flow while the encoders' start checks run: each
-    // check is a wait on a tool that is already running.
+    // check is a wait on a tool that is already running. The task's clock
+    // starts with them, so its speed counts the time the checks overlap.
+    task_->startTime = GetTime();
     if (!StartVideoThreads()) return false;
     const bool audioOpened = OpenAudioOutputs();
     if (audioOpened) StartAudioThreads();
@@ -680,7 +682,6 @@ bool VideoJobRun::RunPass() {
     if (GetPrefInt("overall.audio.autoSource")) SetPrefInt("overall.audio.source", job_.audioSourceType);
     SendHostEvent(HostEvent::RefreshRequest, 1);
     job_.phase = JobEncoding;
-    task_->startTime = GetTime();
     ReleaseJobMutex();
     Wait();
     TakeJobMutex();

@@ -84,6 +84,9 @@ TEST_F(FileListRunGuiTest, TheStateCellShowsRisingProgressThenDoneAndASpeed) {
     main_.hwnd->Show();
     CFileList& list = TheFileList();
     ASSERT_NE(nullptr, list.AddFile(clip.c_str(), nullptr, 0, 0));
+    // Held to 8x real time the 20 s clip takes over two seconds: the speed is
+    // measured once a task has run a second, which an unheld run may not reach.
+    SetPrefFloat("overall.generic.encodingSpeed", 8.0f);
     ASSERT_EQ(0, StartTranscode());
     std::vector<double> seen;
     ASSERT_TRUE(PumpUntil(

@@ -147,6 +147,8 @@ TEST_F(RunControlGuiTest, StopEndsTheWorkersAndLeavesUnfinishedTasksReady) {
     Task* running = Queue(longClip);
     Task* second = Queue(longClip);
     Task* third = Queue(longClip);
+    // Held to 4x real time a task lasts over seven seconds, so the stop lands inside it.
+    SetPrefFloat("overall.generic.encodingSpeed", 4.0f);
     CDlgMain main;
     ASSERT_TRUE(main.CreateMainWindow());
     SetMainWindow(&main);
