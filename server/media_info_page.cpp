@@ -64,8 +64,9 @@ void AddLine(XmlNode root, XmlNode& section, std::string_view line) {
     std::string_view name = line.substr(0, gap < colon ? gap : colon);
     std::string_view value = line.substr(colon + 1);
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-    if (!section) section = root.append_child("General");
-    section.append_child(MediaInfoElementName(Trimmed(name)).c_str()).text() = std::string(value).c_str();
+    // A field before the first section belongs to the document itself.
+    XmlNode field = (section ? section : root).append_child(MediaInfoElementName(Trimmed(name)).c_str());
+    field.text() = std::string(value).c_str();
 }
 
 }  // namespace

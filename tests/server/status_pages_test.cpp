@@ -52,6 +52,14 @@ TEST_F(StatusPagesTest, IdleStatsHaveNoTaskBlocks) {
               "<processedFiles>0</processedFiles>\n<skippedFiles>0</skippedFiles>\n<throughput>0</throughput>\n"
               "</stats>",
               reply.body);
+    // However long the stylesheet's name (here beyond what a request line may
+    // carry, so the handler is called directly), the document is whole.
+    DirectRequest longName("?xsl=" + std::string(3000, 'a') + ".xsl");
+    ASSERT_EQ(kReplyHeap | kReplyBuffer, longName.Run(HandleStats));
+    ASSERT_GT(longName.param.size, 3000);
+    CXML xml;
+    ASSERT_EQ(0, xml.Read(longName.Text().c_str())) << longName.Text();
+    EXPECT_STREQ("7", xml.goRoot().child_value("beat"));
 }
 
 TEST_F(StatusPagesTest, SensorsAnswerTwoDecimalsEach) {
