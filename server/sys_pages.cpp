@@ -88,6 +88,7 @@ void WriteCpu(std::string& out, const SysInfo& info) {
         {"AA64", longMode && amd},     {"IA32E", longMode && !amd}, {"NX", d.HasFlag("nx")},
         {"DualCore", cpu.cores >= 2},  {"HyperThread", hyperThreading},
     };
+    // HyperThread stands twice, first and last but one, where readers of the list expect it.
     out += "<Features>";
     for (const auto& [name, present] : features)
         if (present) out.append("<").append(name).append("/>");
