@@ -2,6 +2,7 @@
 
 #include "core/engine/web_server_link.h"
 #include "core/engine/web_services.h"
+#include "server/extension_list.h"
 #include "server/http_server.h"
 #include "server/web_handlers.h"
 #include "server/web_interface_hooks.h"
@@ -31,5 +32,7 @@ void InstallWebServerHooks() {
     hooks.closeMainServer = CloseMain;
     hooks.openStreamingServer = OpenStreaming;
     hooks.closeStreamingServer = CloseStreaming;
+    hooks.loadExtensionList = LoadExtensionList;
+    hooks.freeExtensionList = FreeExtensionList;
     SetWebServerHooks(hooks);
 }

@@ -1,5 +1,7 @@
 // The main server's URL table. The first row whose prefix matches and whose
 // handler answers wins, so "kz/queue.m3u" stands before "kz/queue".
+#include "server/extension_list.h"
+#include "server/report_handlers.h"
 #include "server/web_handlers.h"
 
 namespace {
@@ -14,7 +16,7 @@ struct Row {
 
 const Row kMainRows[] = {
     {"xmlrpc", NotHandledYet},
-    {"kz/stats", NotHandledYet},
+    {"kz/stats", HandleStats},
     {"kz/put", HandlePut},
     {"kz/get", HandleProgressQuery},
     {"prefs/get", HandlePrefsGet},
@@ -24,22 +26,22 @@ const Row kMainRows[] = {
     {"prefs/plugin.xml", HandlePluginXml},
     {"prefs/import", HandlePrefsImport},
     {"openurl", HandleOpenUrl},
-    {"extensions", NotHandledYet},
+    {"extensions", ServeExtensionsXml},
     {"queue", HandleQueue},
     {"ui", HandleUiAction},
     {"kz/queue.m3u", NotHandledYet},
     {"kz/queue", HandleQueue},
     {"kz/task", HandleTaskXml},
     {"kz/action", HandleUiAction},
-    {"kz/sysinfo.xml", NotHandledYet},
-    {"kz/sys.xml", NotHandledYet},
-    {"kz/appinfo.xml", NotHandledYet},
-    {"kz/wmcodecs.xml", NotHandledYet},
-    {"kz/report.xml", NotHandledYet},
-    {"kz/mediainfo.xml", NotHandledYet},
-    {"kz/benchmark/fileread", NotHandledYet},
+    {"kz/sysinfo.xml", HandleSysInfoScript},
+    {"kz/sys.xml", HandleSysXml},
+    {"kz/appinfo.xml", HandleAppInfo},
+    {"kz/wmcodecs.xml", HandleWmCodecsXml},
+    {"kz/report.xml", HandleReportXml},
+    {"kz/mediainfo.xml", HandleMediaInfoXml},
+    {"kz/benchmark/fileread", HandleReadBenchmark},
     {"kz/frame.jpg", NotHandledYet},
-    {"sensors/", NotHandledYet},
+    {"sensors/", HandleSensors},
     {"start", HandleStartPage},
     {"globalvars.js", HandleGlobalVarsJs},
 };
