@@ -1,6 +1,7 @@
 // The main server's URL table. The first row whose prefix matches and whose
 // handler answers wins, so "kz/queue.m3u" stands before "kz/queue".
 #include "server/web_handlers.h"
+#include "server/xmlrpc_endpoint.h"
 
 namespace {
 
@@ -10,10 +11,11 @@ uint32_t NotHandledYet(HttpRequestParam*) { return 0; }
 struct Row {
     const char* prefix;
     HttpHandlerFn handler;
+    HttpHandlerControlFn control = nullptr;
 };
 
 const Row kMainRows[] = {
-    {"xmlrpc", NotHandledYet},
+    {"xmlrpc", HandleXmlRpcRequest, XmlRpcServerControl},
     {"kz/stats", NotHandledYet},
     {"kz/put", HandlePut},
     {"kz/get", HandleProgressQuery},
@@ -47,5 +49,5 @@ const Row kMainRows[] = {
 }  // namespace
 
 void RegisterWebHandlers(HttpServer* server) {
-    for (const Row& row : kMainRows) HttpServerAddHandler(server, row.prefix, row.handler, nullptr);
+    for (const Row& row : kMainRows) HttpServerAddHandler(server, row.prefix, row.handler, row.control);
 }
