@@ -175,8 +175,10 @@ XMLRPC_VALUE PrefsRevert(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
     return XmlRpcBool(true);
 }
 
+// Unnamed: a name is never sent with a lone value, and inside system.multiCall's
+// array the library would drop a named one.
 XMLRPC_VALUE StatsProgress(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
-    return XMLRPC_CreateValueInt("progress", static_cast<int>(UpdateTaskStats(nullptr, false)));
+    return XMLRPC_CreateValueInt(nullptr, static_cast<int>(UpdateTaskStats(nullptr, false)));
 }
 
 }  // namespace
