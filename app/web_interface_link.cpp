@@ -25,6 +25,16 @@ std::string TaskPlayerOptions(const Task& task) {
            BuildAudioFilterOptions(task, audio, false) + BuildVideoFilterOptions(task, output, nullptr, false, -1);
 }
 
+// The toolkit starts programs only from the GUI thread, and the server's
+// handlers call from theirs; starting the opener does not wait for it.
+int OpenInBrowserOnGui(const char* url) {
+    if (!url) return -1;
+    if (IsGuiThread()) return OpenInBrowser(url);
+    int opened = -1;
+    if (SendToGui([&] { opened = OpenInBrowser(url); }) != 0) return -1;
+    return opened;
+}
+
 }  // namespace
 
 void InstallWebInterfaceHooks() {
@@ -32,7 +42,7 @@ void InstallWebInterfaceHooks() {
     hooks.postRemoteCommand = PostRemoteTextCommand;
     hooks.postToGui = [](std::function<void()> call) { return PostToGui(std::move(call)); };
     hooks.waitPumping = WaitPumping;
-    hooks.openInBrowser = [](const char* url) { return OpenInBrowser(url); };
+    hooks.openInBrowser = OpenInBrowserOnGui;
     hooks.playerOptions = TaskPlayerOptions;
     hooks.firstSelectedRow = [] { return TheFileList().NextSelectedRow(0); };
     hooks.focusedRow = [] { return TheFileList().FocusedRow(); };
