@@ -166,12 +166,21 @@ XMLRPC_VALUE Echo(XMLRPC_SERVER, XMLRPC_REQUEST request, void*) {
 
 TEST_F(XmlRpcTest, RegisteredMethodsOutliveARestart) {
     RegisterXmlRpcMethod("test.echo", Echo);
+    RegisterUiRpcMethods();
     EXPECT_EQ("string:one", Call("test.echo", {Str("one")}));
     HttpServerClose(&server);
     RegisterWebHandlers(&server);
     Open();
     EXPECT_EQ("string:two", Call("test.echo", {Str("two")}));
     EXPECT_EQ("int:0", Call("kz.stats.progress"));
+    // The "ui." methods too, on the stand-in shell.
+    EXPECT_EQ("boolean:0", Call("ui.jobs.stop")) << "nothing runs";
+    EXPECT_EQ("boolean:1", Call("ui.list.addTrack"));
+    EXPECT_EQ("boolean:0", Call("ui.dialogs.openURL", {Str("/etc/passwd")}));
+    EXPECT_EQ("none", Call("ui.dialogs.openURL", {Str("")}));
+    std::lock_guard<std::mutex> lock(ShellRecord::Current().mutex);
+    EXPECT_EQ(std::vector<std::string>{"add_track"}, ShellRecord::Current().commands);
+    EXPECT_TRUE(ShellRecord::Current().opened.empty());
 }
 
 TEST_F(XmlRpcTest, TooDeepABodyGetsAFaultAndTheConnectionGoesOn) {
