@@ -78,12 +78,12 @@ std::string AnswerCall(const std::string& document) {
         {
             std::lock_guard<std::mutex> lock(State().mutex);
             XmlRpcState& state = State();
-            XMLRPC_VALUE value = state.server ? XMLRPC_ServerCallMethod(state.server, call, nullptr)
-                                              : XMLRPC_UtilityCreateFault(xmlrpc_error_internal_server,
-                                                                          xmlrpc_error_internal_server_str);
+            XMLRPC_VALUE value = state.server && call ? XMLRPC_ServerCallMethod(state.server, call, nullptr)
+                                                      : XMLRPC_UtilityCreateFault(xmlrpc_error_internal_server,
+                                                                                  xmlrpc_error_internal_server_str);
             XMLRPC_RequestSetData(response, value);
         }
-        XMLRPC_RequestFree(call, 1);
+        if (call) XMLRPC_RequestFree(call, 1);
     }
     int length = 0;
     char* text = XMLRPC_REQUEST_ToXML(response, &length);

@@ -161,6 +161,18 @@ TEST_F(XmlRpcUiGuiTest, StartBeginsTheRunOnceAndStopEndsIt) {
     EXPECT_EQ("boolean:0", Call("ui.jobs.start")) << "a second start must not toggle the run off";
     ASSERT_TRUE(PumpUntil([] { return GetTaskState(nullptr) == TaskState::Encoding; }, 20000));
     EXPECT_EQ("boolean:0", Call("ui.jobs.start"));
+    // The running job's figures, read through the core's job access while its worker runs.
+    std::string progress = "int:0";
+    for (int i = 0; i < 100 && progress == "int:0"; ++i) {
+        PumpFor(50);
+        progress = Call("kz.stats.progress");
+    }
+    EXPECT_NE("int:0", progress);
+    EXPECT_EQ(0u, progress.rfind("int:", 0)) << progress;
+    const std::string output = Call("kz.queue.output", {"<int>0</int>"});
+    // While it encodes, the job writes its stream into the temporary folder.
+    ASSERT_EQ(0u, output.rfind("string:" + home_.path(), 0)) << output;
+    EXPECT_TRUE(FileExist(output.substr(7).c_str())) << output;
     EXPECT_EQ("boolean:1", Call("ui.jobs.stop"));
     EXPECT_TRUE(PumpUntil([] { return !RunUnderWay(); }, 30000));
     EXPECT_NE(TaskState::Done, GetTaskState(GetTask(0))) << "stopped before its end";
