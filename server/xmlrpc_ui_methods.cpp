@@ -33,7 +33,7 @@ int PostCommand(const char* text) {
     return hooks.postRemoteCommand ? hooks.postRemoteCommand(text) : -1;
 }
 
-void PostToGui(std::function<void()> call) {
+void PostGuiCall(std::function<void()> call) {
     WebInterfaceHooks hooks = GetWebInterfaceHooks();
     if (hooks.postToGui) hooks.postToGui(std::move(call));
 }
@@ -64,7 +64,7 @@ int AskGui(std::function<int(const WebInterfaceHooks&)> call, int fallback) {
 }
 
 void RequestRefresh() {
-    PostToGui([] {
+    PostGuiCall([] {
         WebInterfaceHooks hooks = GetWebInterfaceHooks();
         if (hooks.requestRefresh) hooks.requestRefresh(kRefreshPrefs, 0);
     });
@@ -83,7 +83,7 @@ XMLRPC_VALUE JobsStart(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
         g_startPending = false;
         return XmlRpcBool(false);
     }
-    PostToGui([] { g_startPending = false; });
+    PostGuiCall([] { g_startPending = false; });
     return XmlRpcBool(true);
 }
 
@@ -130,7 +130,7 @@ XMLRPC_VALUE ListGetSelectIndex(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
 }
 
 XMLRPC_VALUE ListRefresh(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
-    PostToGui([] {
+    PostGuiCall([] {
         WebInterfaceHooks hooks = GetWebInterfaceHooks();
         if (hooks.refillTaskList) hooks.refillTaskList();
     });
@@ -138,7 +138,7 @@ XMLRPC_VALUE ListRefresh(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
 }
 
 XMLRPC_VALUE PrefsRevert(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
-    PostToGui([] {
+    PostGuiCall([] {
         WebInterfaceHooks hooks = GetWebInterfaceHooks();
         if (hooks.autoRevertPrefs) hooks.autoRevertPrefs();
     });

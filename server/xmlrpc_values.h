@@ -19,6 +19,6 @@ const char* XmlRpcStringParam(XMLRPC_REQUEST request, int n);
 // of a broken sequence and every character XML forbids becomes U+FFFD.
 std::string XmlSafeText(std::string_view text);
 
-// Result values; a null id gives an unnamed value, a null text an empty string.
+// Result values; a null id gives an unnamed value.
 XMLRPC_VALUE XmlRpcString(const char* id, std::string_view text);
 XMLRPC_VALUE XmlRpcBool(bool value);
