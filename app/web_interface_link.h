@@ -1,5 +1,6 @@
 // Joins the web interface to the shell: text commands, calls on the GUI
-// thread and the desktop's browser.
+// thread, the desktop's browser, and the windows, task list and preview
+// player that the "ui." XML-RPC methods drive (which it registers).
 #pragma once
 
 void InstallWebInterfaceHooks();

@@ -54,6 +54,8 @@ public:
     // The first selected row at or after start; a negative start continues
     // after the row it answered last. -1 when none.
     int NextSelectedRow(int start);
+    // The row that has the focus, -1 for none.
+    int FocusedRow() const;
     void UpdateRow(Task* task);
     void Refill();
     void SyncCheckStates();
@@ -97,7 +99,6 @@ public:
 
 private:
     wxListCtrl* List() const;
-    int FocusedRow() const;
     // True when the rows show exactly the snapshot's tasks; otherwise the list refills.
     bool RowsShowQueue(const QueueSnapshot& snapshot);
     void AppendRow(Task* task);

@@ -102,7 +102,7 @@ bool RunQueueAction(HttpRequestParam* p, const char* action, const char* file) {
 
 }  // namespace
 
-Task* QueueFileFromServer(const char* path) {
+Task* QueueFileFromServer(const char* path, int position) {
     // A full table would raise the core's warning box, which nobody at the server can answer.
     if (!path || !*path) return nullptr;
     if (FreeTaskSlots() == 0) {
@@ -110,7 +110,8 @@ Task* QueueFileFromServer(const char* path) {
         return nullptr;
     }
     Task* task = AllocTask(path);
-    if (task && AppendTask(task) < 0) {
+    // A position past the end (the queue may have shrunk meanwhile) appends.
+    if (task && (position < 0 || InsertTask(task, position) < 0) && AppendTask(task) < 0) {
         task->Free();
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "server/extension_list.h"
 #include "server/report_handlers.h"
 #include "server/web_handlers.h"
+#include "server/xmlrpc_endpoint.h"
 
 namespace {
 
@@ -12,10 +13,11 @@ uint32_t NotHandledYet(HttpRequestParam*) { return 0; }
 struct Row {
     const char* prefix;
     HttpHandlerFn handler;
+    HttpHandlerControlFn control = nullptr;
 };
 
 const Row kMainRows[] = {
-    {"xmlrpc", NotHandledYet},
+    {"xmlrpc", HandleXmlRpcRequest, XmlRpcServerControl},
     {"kz/stats", HandleStats},
     {"kz/put", HandlePut},
     {"kz/get", HandleProgressQuery},
@@ -49,5 +51,5 @@ const Row kMainRows[] = {
 }  // namespace
 
 void RegisterWebHandlers(HttpServer* server) {
-    for (const Row& row : kMainRows) HttpServerAddHandler(server, row.prefix, row.handler, nullptr);
+    for (const Row& row : kMainRows) HttpServerAddHandler(server, row.prefix, row.handler, row.control);
 }

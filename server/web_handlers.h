@@ -40,5 +40,6 @@ uint32_t HandleTaskXml(HttpRequestParam* param);
 int AddFolderToQueue(const std::string& folder, bool recursive);
 // The walk itself, depth levels of sub-folders (-1: all): results as above.
 int AddFolderEntries(const std::string& folder, int depth);
-// Queues one file: the task, or null when the table is full (logged, no dialog).
-Task* QueueFileFromServer(const char* path);
+// Queues one file before the task at that position (negative, or past the
+// end: at the end): the task, or null when the table is full (logged, no dialog).
+Task* QueueFileFromServer(const char* path, int position = -1);

@@ -20,6 +20,8 @@ struct WebPluginEntry {
     bool enabled = true;
 };
 
+struct Task;
+
 struct WebInterfaceHooks {
     // Queues a text command from the network for the GUI thread and returns at
     // once (a command may open a dialog): 0 queued, -1 refused (not a command
@@ -38,6 +40,27 @@ struct WebInterfaceHooks {
     int (*setPluginEnabled)(WebPluginSection section, const char* id, bool enabled) = nullptr;
     // Opens the plug-in's configuration; called on the GUI thread.
     void (*configurePlugin)(WebPluginSection section, const char* id) = nullptr;
+    // The player options of a task's preview (its input, audio and video
+    // filter options); called on the server thread.
+    std::string (*playerOptions)(const Task& task) = nullptr;
+
+    // What the "ui." XML-RPC methods need of the windows; each is called on
+    // the GUI thread. The first selected row of the task list (-1: none),
+    // which also becomes the cursor of the list's walk over selected rows.
+    int (*firstSelectedRow)() = nullptr;
+    // The task list's focused row, -1 for none.
+    int (*focusedRow)() = nullptr;
+    void (*refillTaskList)() = nullptr;
+    // A deferred refresh of the main window at that level after that many ticks.
+    void (*requestRefresh)(int level, int ticks) = nullptr;
+    // Reverts the preferences under the user's rule (it may ask first).
+    void (*autoRevertPrefs)() = nullptr;
+    // The preview player, answering as gui/player_preview.h does: the
+    // task's preview (0 started), stop, pause and a relative seek (0 written).
+    int (*startPreview)(Task* task) = nullptr;
+    int (*stopPreview)() = nullptr;
+    int (*togglePreviewPause)() = nullptr;
+    int (*seekPreview)(float seconds) = nullptr;
 };
 
 struct HttpServer;

@@ -202,6 +202,15 @@ void SetTaskJob(Task* task, TranscodeJob* job) {
     task->job = job;
 }
 
+std::string RunningJobOutput(Task* task) {
+    if (!task) return std::string();
+    std::lock_guard<std::mutex> lock(JobAccessMutex());
+    TranscodeJob* job = task->job;
+    if (!job) return std::string();
+    std::lock_guard<std::recursive_mutex> hold(job->mutex);
+    return job->outputFile;
+}
+
 void CountTaskDone(Task* task) {
     {
         std::lock_guard<std::mutex> lock(JobAccessMutex());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct Task;
 struct TranscodeJob;
@@ -28,6 +29,8 @@ enum ResourceKind : int {
 
 // Gives the task its running job, or takes it away (null) before the job is destroyed.
 void SetTaskJob(Task* task, TranscodeJob* job);
+// The output file of the task's running job; empty without a job.
+std::string RunningJobOutput(Task* task);
 // Counts a finished task as done in the run's figures (its progress 100 %,
 // the done count raised) and makes it Done in one step for the readers of
 // the queue progress, then tells the host of the state.
