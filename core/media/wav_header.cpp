@@ -48,7 +48,8 @@ uint32_t InitWavHeader(WavHeader& header, int sampleRate, int channels, int bits
 int ReadWavHeader(const ByteReader& read, WavHeader& header) {
     unsigned char riff[12];
     if (ReadFully(read, riff, sizeof riff) != sizeof riff) return -1;
-    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return -1;
+    if ((std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return -1;
     bool haveFormat = false;
     WavHeader result;
     while (true) {
@@ -82,4 +83,19 @@ int ReadWavHeader(const ByteReader& read, WavHeader& header) {
         }
         if (!Skip(read, skip)) return -1;
     }
+}
+
+const char* WavFormatProblem(uint16_t formatTag, uint16_t channels, uint32_t sampleRate, uint16_t blockAlign,
+                             uint16_t bitsPerSample) {
+    if (channels == 0) return "no channels";
+    if (sampleRate == 0) return "no sample rate";
+    if (formatTag == kWavFormatFloat) {
+        if (bitsPerSample != 32) return "a float format other than 32-bit";
+    } else if (formatTag != kWavFormatPcm) {
+        return "a compressed format";
+    } else if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) {
+        return "a sample width other than 8, 16, 24 or 32 bits";
+    }
+    if (blockAlign != channels * (bitsPerSample / 8)) return "a wrong block align";
+    return nullptr;
 }
