@@ -26,7 +26,48 @@ bool Skip(const ByteReader& read, uint64_t count) {
     return true;
 }
 
+void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The speakers of 3 to 6 channels (front left, right, centre, LFE, back left, right), then all bits.
+uint32_t SpeakerMask(int channels) {
+    switch (channels) {
+        case 3: return 0x7;
+        case 4: return 0x33;
+        case 5: return 0x37;
+        case 6: return 0x3F;
+        default: return channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1;
+    }
+}
+
 }  // namespace
+
+std::string EncoderWavHeader(const WavHeader& header) {
+    if (header.channels <= 2 && header.bitsPerSample <= 16)
+        return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+    constexpr uint32_t kFmtSize = 40;
+    std::string out = "RIFF";
+    const uint32_t riffSize = header.dataSize > UINT32_MAX - 60 ? UINT32_MAX : header.dataSize + 60;
+    PutLe(out, riffSize, 4);
+    out += "WAVEfmt ";
+    PutLe(out, kFmtSize, 4);
+    PutLe(out, kWavFormatExtensible, 2);
+    PutLe(out, header.channels, 2);
+    PutLe(out, header.sampleRate, 4);
+    PutLe(out, header.bytesPerSecond, 4);
+    PutLe(out, header.blockAlign, 2);
+    PutLe(out, header.bitsPerSample, 2);
+    PutLe(out, 22, 2);  // the extension's size
+    PutLe(out, header.bitsPerSample, 2);
+    PutLe(out, SpeakerMask(header.channels), 4);
+    // The sub-format GUID: the format tag, then the fixed tail of the WAVE GUIDs.
+    PutLe(out, header.formatTag, 2);
+    out += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+    out += "data";
+    PutLe(out, header.dataSize, 4);
+    return out;
+}
 
 void WavHeader::Update() {
     blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
