@@ -19,7 +19,7 @@ packages=(
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix mplayer mencoder xdg-utils vpx-tools mediainfo
   flac vorbis-tools wavpack speex musepack-tools vcdimager twolame opus-tools
-  flvmeta atomicparsley
+  flvmeta atomicparsley dvdauthor
   vlc-bin vlc-plugin-base
 )
 
