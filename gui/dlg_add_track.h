@@ -36,10 +36,3 @@ CAddTrackDialog& TheAddTrackDialog();
 void OpenAddTrackDialog(WindowHandle owner);
 // Registers the dialog's template and its entry in the command services; before the main window.
 void InstallAddTrackDialog();
-
-// The chapter start times of the player's "CHAPTERS: " line (to its line end), as written.
-std::vector<std::string> ParseDvdChapters(const std::string& identifyOutput);
-// "hh:mm:ss" or "hh:mm:ss.mmm" in ms; -1 when it is not such a time.
-int64_t ParseChapterTime(const std::string& text);
-// The number of the Video CD file ("AVSEQ07.DAT" is 7); -1 without one.
-int VcdFileNumber(const std::string& name);

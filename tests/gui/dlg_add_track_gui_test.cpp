@@ -195,17 +195,37 @@ TEST_F(AddTrackGuiTest, VideoCdTrackIsTheFileOfItsNumber) {
     EXPECT_EQ((std::pair<std::string, std::string>{"VCD Track 1", root + "/AVSEQ01.DAT"}), queued[0]);
 }
 
-TEST(AddTrackTexts, ChapterLinesTimesAndVcdNumbers) {
-    EXPECT_EQ((std::vector<std::string>{"00:00:00.000", "00:05:12"}),
-              ParseDvdChapters("ID_X=1\nCHAPTERS: 00:00:00.000,00:05:12,\nID_CHAPTERS=2\n"));
-    EXPECT_TRUE(ParseDvdChapters("no chapters").empty());
-    EXPECT_EQ(312000, ParseChapterTime("00:05:12"));
-    EXPECT_EQ(1800, ParseChapterTime("00:00:01.800"));
-    EXPECT_EQ(3723450, ParseChapterTime("01:02:03.45"));
-    for (const char* bad : {"", "1:2", "00:00:01.x", "aa:bb:cc", "00:00:01:00"}) EXPECT_EQ(-1, ParseChapterTime(bad)) << bad;
-    EXPECT_EQ(7, VcdFileNumber("AVSEQ07.DAT"));
-    EXPECT_EQ(11, VcdFileNumber("avseq11.dat"));
-    EXPECT_EQ(-1, VcdFileNumber("MUSIC.DAT"));
+// A cue sheet over one WAV of three tones, queued through the task list: one
+// FLAC per track, which back to back give the WAV's samples.
+TEST_F(AddTrackGuiTest, CueSheetOverAWavGivesATrackPerTone) {
+    for (const char* tool : {"ffmpeg", "flac"}) VELQ_REQUIRE_TOOL(tool);
+    const std::string wav = home_.file("tones.wav");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                             "aevalsrc=0.5*sin(2*PI*t*(440+220*floor(t))):s=44100:d=3", "-ac", "2", "-c:a", "pcm_s16le", wav})
+                     .exitCode);
+    const std::string cue = home_.file("tones.cue");
+    ASSERT_TRUE(WriteFile(cue, "PERFORMER \"Tones\"\nFILE \"tones.wav\" WAVE\n"
+                               "  TRACK 01 AUDIO\n    TITLE \"low\"\n    INDEX 01 00:00:00\n"
+                               "  TRACK 02 AUDIO\n    TITLE \"middle\"\n    INDEX 01 00:01:00\n"
+                               "  TRACK 03 AUDIO\n    TITLE \"high\"\n    INDEX 01 00:02:00\n"));
+    ASSERT_NE(nullptr, TheFileList().AddFile(cue.c_str(), nullptr, 0, 0));
+    ASSERT_TRUE(ThePrefs().SetFromText("overall.audio.format", "FLAC"));
+    QueueSnapshot snapshot;
+    ASSERT_EQ(3u, snapshot.tasks().size());
+    std::string joined;
+    for (Task* task : snapshot.tasks()) {
+        SCOPED_TRACE(task->begin);
+        task->state = TaskState::Encoding;
+        ASSERT_EQ(static_cast<int>(TaskState::Encoding), TranscodeTask(task)) << "error " << static_cast<int>(task->error);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const std::string flac = out_ + "/tones.track" + std::to_string(n) + ".flac";
+        EXPECT_EQ(44100, ProbeSampleCount(flac)) << n;
+        joined += RunProgram({"ffmpeg", "-v", "error", "-i", flac, "-f", "s16le", "-"}).output;
+    }
+    EXPECT_TRUE(joined == RunProgram({"ffmpeg", "-v", "error", "-i", wav, "-f", "s16le", "-"}).output)
+        << joined.size() << " bytes";
+    ThePrefs().Revert("overall.audio.format");
 }
 
 }  // namespace
