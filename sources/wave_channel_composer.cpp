@@ -10,6 +10,16 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+
+// The number of the file that feeds each channel.
+const char* const kChannelFeeds[CMultiWaveFileSource::kMaxChannels] = {
+    "audiofilter.channels.channel1", "audiofilter.channels.channel2", "audiofilter.channels.channel3",
+    "audiofilter.channels.channel4", "audiofilter.channels.channel5", "audiofilter.channels.channel6",
+};
+
+}  // namespace
+
 CMultiWaveFileSource::CMultiWaveFileSource() { CopyTag(log, "Waveform Channel Composer"); }
 
 int CMultiWaveFileSource::ChannelsFor(int channelsItem) {
@@ -50,7 +60,7 @@ bool CMultiWaveFileSource::Open(TranscodeJob* job) {
     const std::string source = AudioInputFile(job ? job->task : nullptr);
     uint32_t rate = 0;
     for (int i = 1; i <= count; ++i) {
-        const int feeding = GetPrefInt(("audiofilter.channels.channel" + FormatInt(i)).c_str());
+        const int feeding = GetPrefInt(kChannelFeeds[i - 1]);
         const std::string path = ChannelFile(source, feeding);
         const std::string channel = FormatInt(i);
         if (path.empty()) return Refuse(source + " names no channel file for channel " + channel);

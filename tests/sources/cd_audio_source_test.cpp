@@ -2,7 +2,9 @@
 // contents, the CDDB line, the scan's description, reads, seeks and the
 // one-sector fallback (a drive stand-in whose multi-sector reads fail).
 #include "core/job/transcode_job.h"
+#include "platform/command_line.h"
 #include "sources/cd_audio_source.h"
+#include "sources/mplayer_audio_source.h"
 #include "tests/sources/disc_image_fixture.h"
 #include "tests/sources/source_fixture.h"
 
@@ -170,6 +172,21 @@ TEST_F(CdAudio, FailedReadFallsBackToSingleSectors) {
                                                                      SectorPattern(2, 1) + SectorPattern(3, 1));
     EXPECT_EQ(-1, source.ReadAudio(buffer.data(), static_cast<int>(buffer.size())));
     EXPECT_EQ(4, source.singles.back()) << "the next read starts at the fifth sector";
+}
+
+// When a filter needs the player, it reads the track from the same drive.
+TEST_F(CdAudio, PlayerReadsATrackFromItsDrive) {
+    Task task;
+    SetString(&task.source, "/rips/my disc.cue/Track02.cda");
+    task.audioStreams.emplace_back();
+    TranscodeJob job;
+    job.task = &task;
+    job.videoEnabled = false;
+    CMplayerSource player;
+    const std::vector<std::string> argv = CommandLineToArgv(player.BuildCommandLine(&job, 9));
+    ASSERT_GE(argv.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{"cdda://2", "-cdrom-device", "/rips/my disc.cue"}),
+              std::vector<std::string>(argv.end() - 3, argv.end()));
 }
 
 TEST(CdTrackPath, NamesADriveAndATrack) {
