@@ -2,6 +2,7 @@
 // the core event handler, text commands and run control call.
 #include "gui/command_services.h"
 #include "gui/current_task.h"
+#include "gui/dlg_add_track.h"
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
 #include "gui/resource_ids.h"
@@ -131,4 +132,5 @@ void InstallTaskList() {
     services.openCropper = [](WindowHandle owner) { OpenCropper(owner); };
     services.openClipper = [](WindowHandle owner) { OpenClipper(owner); };
     SetCommandServices(services);
+    InstallAddTrackDialog();
 }

@@ -15,11 +15,11 @@ packages=(
   wrk nginx-light
   # libraries
   libpugixml-dev libcurl4-openssl-dev libasound2-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
-  libwxgtk3.2-dev libarchive-dev libreplaygain-dev libxmlrpc-epi-dev libexpat1-dev
+  libwxgtk3.2-dev libarchive-dev libreplaygain-dev libxmlrpc-epi-dev libexpat1-dev libcdio-dev
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix mplayer mencoder xdg-utils vpx-tools mediainfo
   flac vorbis-tools wavpack speex musepack-tools vcdimager twolame opus-tools
-  flvmeta atomicparsley
+  flvmeta atomicparsley dvdauthor
   vlc-bin vlc-plugin-base
 )
 

@@ -6,6 +6,8 @@
 #include "core/job/transcode_job.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
+#include "platform/command_line.h"
+#include "sources/disc_access.h"
 #include "sources/player_options.h"
 #include "sources/tool_start.h"
 
@@ -22,7 +24,12 @@ std::string CMplayerSource::BuildCommandLine(TranscodeJob* job, int writeFd) {
     line += " -af-add format=s16le -vo null -ao pcm:waveheader:fast:file=/dev/fd/" + FormatInt(writeFd);
     if (job && !job->videoEnabled) line += GetPrefInt("audiosrc.mplayer.bypassVideo") ? " -vc null" : " -vc dummy";
     end = kNoAudioEnd;
-    line += feed ? " -" : " \"" + GetSourcePath(task) + "\"";
+    std::string drive;
+    int cdTrack = 0;
+    if (!feed && task && task->source.get() && ParseCdTrackPath(task->source.get(), &drive, &cdTrack))
+        line += " cdda://" + FormatInt(cdTrack) + " -cdrom-device " + QuoteArgument(drive);
+    else
+        line += feed ? " -" : " \"" + GetSourcePath(task) + "\"";
     return line;
 }
 

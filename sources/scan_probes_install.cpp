@@ -2,6 +2,7 @@
 
 #include "core/run/task_checks.h"
 #include "core/job/task_scan.h"
+#include "sources/cd_audio_source.h"
 #include "sources/media_identify.h"
 #include "sources/media_info.h"
 
@@ -40,6 +41,7 @@ void InstallScanProbes() {
     probes.identify = Identify;
     probes.analyzeStream = AnalyzeStream;
     probes.mediaInfoReport = MediaInfoReport;
+    probes.cdTrackInfo = ProbeCdaTask;
     SetScanProbes(probes);
     SetTaskScanner(ScanForChecks);
 }

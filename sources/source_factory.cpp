@@ -5,6 +5,7 @@
 #include "core/job/source_factory.h"
 #include "core/job/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "sources/cd_audio_source.h"
 #include "sources/decoder_audio_source.h"
 #include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
@@ -14,6 +15,7 @@
 #include "sources/mplayer_audio_source.h"
 #include "sources/video_file_source.h"
 #include "sources/vlc_video_source.h"
+#include "sources/wave_file_source.h"
 #include "sources/wm_video_source.h"
 
 #include <iterator>
@@ -45,9 +47,9 @@ const Family<CAudioSource> kAudioFamilies[] = {
     {"FLAC Decoder", Make<CAudioSource, CFLACDecoder>},
     {"WavPack Decoder", Make<CAudioSource, CWavPackDecoder>},
     {"APE Decoder", nullptr},
-    {"Waveform File", nullptr},
-    {"Waveform Channel Composer", nullptr},
-    {"CD Audio", nullptr},
+    {"Waveform File", Make<CAudioSource, CWaveFileSource>},
+    {"Waveform Channel Composer", Make<CAudioSource, CMultiWaveFileSource>},
+    {"CD Audio", Make<CAudioSource, CCDAudioSource>},
 };
 
 // By VideoSourceType; any other type is the default source.

@@ -146,7 +146,9 @@ void CAudioEncoder::Close() { DestroyProcessObject(); }
 
 bool CAudioEncoder::WriteHeader(const void* header) {
     if (flags & RawPcm) return true;
-    return WriteAudio(header, 44) == 44;
+    const std::string bytes = EncoderWavHeader(*static_cast<const WavHeader*>(header));
+    const int length = static_cast<int>(bytes.size());
+    return WriteAudio(bytes.data(), length) == length;
 }
 
 int CAudioEncoder::WriteAudio(const void* data, int length) {

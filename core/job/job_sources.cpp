@@ -1,8 +1,12 @@
 // The automatic choice of a job's video and audio source types.
 #include "core/job/job_format_ids.h"
+#include "core/media/wav_header.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,6 +14,24 @@ namespace {
 
 bool UsesExtraAudioFile(const Task* task) {
     return (task->flags & TaskUsesAudioFile) && task->audioFile.get() && *task->audioFile.get();
+}
+
+// Whether the waveform file source can play the file itself: integer or
+// 32-bit float PCM, or a file without a RIFF header (raw PCM). Others, and
+// headers cut short, go to the player.
+bool WaveformSourcePlays(const char* path) {
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return false;
+    char tag[4] = {};
+    const bool tagged = ::pread(fd, tag, sizeof tag, 0) == sizeof tag &&
+                        (std::memcmp(tag, "RIFF", 4) == 0 || std::memcmp(tag, "RF64", 4) == 0);
+    WavHeader header;
+    ByteReader read = [fd](void* buffer, int bytes) { return static_cast<int>(::read(fd, buffer, static_cast<size_t>(bytes))); };
+    const bool readable = ReadWavHeader(read, header) == 0;
+    ::close(fd);
+    if (!tagged) return true;
+    return readable && !WavFormatProblem(header.formatTag, header.channels, header.sampleRate, header.blockAlign,
+                                         header.bitsPerSample);
 }
 
 }  // namespace
@@ -69,7 +91,8 @@ int32_t TranscodeJob::ChooseAudioSource() {
     switch (formatId) {
     case FormatApe: return AudioSourceApe;
     case FormatWavPack: return AudioSourceWavPack;
-    case FormatWaveform: return AudioSourceWaveform;
+    case FormatWaveform: return WaveformSourcePlays(task ? task->source.get() : nullptr) ? AudioSourceWaveform : AudioSourceMplayer;
+    case FormatAudioCdTrack: return AudioSourceCdAudio;
     default: return AudioSourceMplayer;
     }
 }

@@ -8,6 +8,7 @@
 #include "core/host/engine_host.h"
 #include "core/tasks/engine_state.h"
 #include "core/job/muxer.h"
+#include "core/files/file_types.h"
 #include "core/files/path_text.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
@@ -163,8 +164,9 @@ std::string GetOutputFileName(Task* task, TranscodeJob* job, bool audioName) {
         } else {
             if (mode == TaskMode::Benchmark) return kNullDevice;
             std::string folder = GetPrefString("overall.task.destdir");
-            if (folder.empty())
-                folder = IsNetworkPath(source.c_str()) ? GetPrefString("overall.task.tempdir") : SourceFolder(source);
+            // A stream or a disc track has no folder of its own to write into.
+            const bool folderless = IsNetworkPath(source.c_str()) || GetFileType(source.c_str()).formatId == FormatAudioCdTrack;
+            if (folder.empty()) folder = folderless ? GetPrefString("overall.task.tempdir") : SourceFolder(source);
             urlFolder = folder.find("://") != std::string::npos;
             // A bare source name has no folder; a separator would put the output at the root.
             if (!urlFolder && !folder.empty() && folder.back() != separator) folder += separator;

@@ -5,6 +5,7 @@
 #include "core/media/byte_reader.h"
 
 #include <cstdint>
+#include <string>
 
 // The data size of a stream whose end is not known when the header is written.
 constexpr uint32_t kWavOpenEnded = 0x7FFFF000;
@@ -39,6 +40,17 @@ uint32_t InitWavHeader(WavHeader& header, int sampleRate, int channels, int bits
 // Reads a WAVE header by its chunks up to the start of the samples: other
 // chunks before "data" (FFmpeg's LIST) are skipped, and an extensible format
 // chunk gives the tag of its sub-format. The result is the 44-byte form with
-// the stream's data size (0xFFFFFFFF, "unknown" on a pipe, becomes open-ended).
+// the stream's data size (RF64 too; 0xFFFFFFFF, "unknown" on a pipe, becomes open-ended).
 // 0 on success; -1 when the bytes are not a WAVE header or end before "data".
 int ReadWavHeader(const ByteReader& read, WavHeader& header);
+
+// The header an encoder reading a WAVE stream expects: the 44-byte form up to
+// two channels of 16 bits or less; otherwise WAVE_FORMAT_EXTENSIBLE with the
+// usual speaker layout, which encoders need to place more channels.
+std::string EncoderWavHeader(const WavHeader& header);
+
+// Why samples of this format cannot be read as integer or float PCM (no
+// channels or rate, a wrong block align, a compressed or 64-bit float
+// format); null when they can.
+const char* WavFormatProblem(uint16_t formatTag, uint16_t channels, uint32_t sampleRate, uint16_t blockAlign,
+                             uint16_t bitsPerSample);
