@@ -497,7 +497,9 @@ void VideoJobRun::Wait() {
         if (videoEncode_.Ended()) {
             task_->benchElapsed = static_cast<int32_t>(GetTime() - task_->startTime);
             videoEncode_.Close();
-            if (videoDecode_.Exists()) {
+            // The decoder marks the end of its frames before its own clean-up, so an
+            // encoder that has taken every frame may end before the decoder does.
+            if (videoDecode_.Exists() && !(frames && frames->endOfStream)) {
                 job_.log.Write("Encoder terminated unexpectedly.");
                 if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
             }
