@@ -2,7 +2,6 @@
 // image (its tracks and CDDB line; a queued track transcodes), a DVD folder
 // made by dvdauthor (titles, chapters and their durations) and a Video CD
 // folder (its files in order, track n the file numbered n).
-#include "core/host/core_strings.h"
 #include "core/host/engine_host.h"
 #include "core/job/muxer_table.h"
 #include "core/prefs/pref_access.h"
@@ -10,8 +9,6 @@
 #include "core/run/task_run.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
-#include "core/tools/codec_defs.h"
-#include "encoders/encoder_factory_install.h"
 #include "encoders/muxers.h"
 #include "gui/control_access.h"
 #include "gui/dlg_add_track.h"
@@ -22,9 +19,8 @@
 #include "gui/window_xid.h"
 #include "kzcommon/file_utils.h"
 #include "sources/disc_access.h"
-#include "sources/scan_probes_install.h"
-#include "sources/source_factory.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/sources/disc_image_fixture.h"
 #include "tests/support/media_fixtures.h"
@@ -42,19 +38,7 @@ class AddTrackGuiTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-        CoreStrings().Load((data + "lang.xml").c_str(), "kzcore", 0);
-        InstallSourceFactory();
-        InstallEncoderFactory();
-        InstallMuxerFactory();
-        InstallScanProbes();
-        ASSERT_EQ(0, CreateMuxerTable());
-        InitEngineState(TheEngineState());
-        SetEngineHost(&AppHost());
-        AppHost().jobMutex = std::make_unique<std::timed_mutex>();
-        AppHost().taskMode = 0;
+        ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
         InitDiscAccess(kDiscAccessCdrom);
         out_ = home_.file("out");
         ASSERT_EQ(0, MakeDir(out_.c_str()));

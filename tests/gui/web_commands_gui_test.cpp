@@ -9,13 +9,12 @@
 #include "server/web_handlers.h"
 #include "server/web_interface_hooks.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_dialog_stand_in.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/raw_http_client.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include <atomic>
 #include <cstring>
@@ -26,22 +25,11 @@ namespace {
 
 using gui_test::PumpUntil;
 
-std::atomic<bool> g_dialogOpen{false};
-std::atomic<bool> g_answeredMeanwhile{false};
 
 // The folder dialog of "add_dir": a real modal dialog, closed once the server
 // has answered a request while it was open (or after 10 s).
 int ModalFolderDialog(const char*, std::string&) {
-    wxDialog dialog(nullptr, wxID_ANY, "Choose a folder");
-    wxTimer timer;
-    int ticks = 0;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (g_answeredMeanwhile || ++ticks > 200) dialog.EndModal(wxID_CANCEL);
-    });
-    timer.Start(50);
-    g_dialogOpen = true;
-    dialog.ShowModal();
-    g_dialogOpen = false;
+    gui_test::ShowModalStandIn("Choose a folder");
     return 0;
 }
 
@@ -101,17 +89,17 @@ TEST_F(WebCommandGuiTest, RepliesComeWhileTheCommandsDialogIsOpen) {
     std::atomic<bool> done{false};
     std::thread client([&] {
         commandReply = Get("/ui?cmd=add_dir");
-        for (int i = 0; i < 400 && !g_dialogOpen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 400 && !gui_test::g_dialogOpen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         laterReply = Get("/prefs/get?path=overall.httpd.port");
-        g_answeredMeanwhile = g_dialogOpen.load();
+        gui_test::g_answeredMeanwhile = gui_test::g_dialogOpen.load();
         done = true;
     });
-    bool finished = PumpUntil([&] { return done.load() && !g_dialogOpen; }, 15000);
+    bool finished = PumpUntil([&] { return done.load() && !gui_test::g_dialogOpen; }, 15000);
     client.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ("OK", commandReply);
     EXPECT_EQ("19800", laterReply);
-    EXPECT_TRUE(g_answeredMeanwhile) << "the second request was answered while the dialog was open";
+    EXPECT_TRUE(gui_test::g_answeredMeanwhile) << "the second request was answered while the dialog was open";
     // A command the network may not send is refused without reaching the window.
     EXPECT_EQ("Error", Get("/ui?cmd=load_plugin&arg=/tmp/x.so"));
 }

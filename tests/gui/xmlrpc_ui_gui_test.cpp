@@ -2,7 +2,6 @@
 // and preview player, installed as the program installs them; the calls come
 // over real sockets from another thread while the GUI thread runs its loop.
 #include "app/web_interface_link.h"
-#include "core/host/core_strings.h"
 #include "core/host/engine_host.h"
 #include "core/job/muxer_table.h"
 #include "core/job/task_control.h"
@@ -10,8 +9,6 @@
 #include "core/prefs/prefs.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
-#include "core/tools/codec_defs.h"
-#include "encoders/encoder_factory_install.h"
 #include "encoders/muxers.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main.h"
@@ -23,16 +20,14 @@
 #include "kzcommon/file_utils.h"
 #include "server/web_handlers.h"
 #include "server/web_interface_hooks.h"
-#include "sources/scan_probes_install.h"
-#include "sources/source_factory.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_dialog_stand_in.h"
+#include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/server/xmlrpc_client.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
 
-#include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -50,22 +45,11 @@ int32_t KeepMessages(int32_t event, intptr_t first, intptr_t second) {
     return NotifyGui(event, first, second);
 }
 
-std::atomic<bool> g_dialogOpen{false};
-std::atomic<bool> g_answeredMeanwhile{false};
 
 // The file dialog of "add_file": a real modal dialog, closed once a second
 // call was answered while it was open (or after 10 s).
 int ModalAddFilesDialog(WindowHandle) {
-    wxDialog dialog(nullptr, wxID_ANY, "Add files");
-    wxTimer timer;
-    int ticks = 0;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (g_answeredMeanwhile || ++ticks > 200) dialog.EndModal(wxID_CANCEL);
-    });
-    timer.Start(50);
-    g_dialogOpen = true;
-    dialog.ShowModal();
-    g_dialogOpen = false;
+    gui_test::ShowModalStandIn("Add files");
     return 0;
 }
 
@@ -75,19 +59,7 @@ class XmlRpcUiGuiTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-        CoreStrings().Load((data + "lang.xml").c_str(), "kzcore", 0);
-        InstallSourceFactory();
-        InstallEncoderFactory();
-        InstallMuxerFactory();
-        InstallScanProbes();
-        ASSERT_EQ(0, CreateMuxerTable());
-        InitEngineState(TheEngineState());
-        SetEngineHost(&AppHost());
-        AppHost().jobMutex = std::make_unique<std::timed_mutex>();
-        AppHost().taskMode = 0;
+        ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
         AppHost().callback = KeepMessages;
         const std::string out = home_.file("out");
         ASSERT_EQ(0, MakeDir(out.c_str()));
@@ -219,23 +191,23 @@ TEST_F(XmlRpcUiGuiTest, AddFileAnswersAtOnceAndTheServerAnswersWhileItsDialogIsO
     CommandServices services{};
     services.addFilesDialog = ModalAddFilesDialog;
     SetCommandServices(services);
-    g_dialogOpen = false;
-    g_answeredMeanwhile = false;
+    gui_test::g_dialogOpen = false;
+    gui_test::g_answeredMeanwhile = false;
     std::string first, second;
     std::atomic<bool> done{false};
     std::thread client([&] {
         first = XmlRpcAnswer(PostXmlRpc(port_, XmlRpcCall("ui.list.addFile")));
-        for (int i = 0; i < 400 && !g_dialogOpen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 400 && !gui_test::g_dialogOpen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         second = XmlRpcAnswer(PostXmlRpc(port_, XmlRpcCall("ui.dialogs.refresh")));
-        g_answeredMeanwhile = g_dialogOpen.load();
+        gui_test::g_answeredMeanwhile = gui_test::g_dialogOpen.load();
         done = true;
     });
-    const bool finished = PumpUntil([&] { return done.load() && !g_dialogOpen; }, 20000);
+    const bool finished = PumpUntil([&] { return done.load() && !gui_test::g_dialogOpen; }, 20000);
     client.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ("boolean:1", first);
     EXPECT_EQ("boolean:1", second);
-    EXPECT_TRUE(g_answeredMeanwhile) << "the second call was answered while the dialog was open";
+    EXPECT_TRUE(gui_test::g_answeredMeanwhile) << "the second call was answered while the dialog was open";
 }
 
 TEST_F(XmlRpcUiGuiTest, OpenUrlOpensOnlyWebAddresses) {
