@@ -131,7 +131,8 @@ void CDlgMain::PlacePage(CDialogWindow& page, WindowHandle strip) {
 }
 
 void CDlgMain::ShowOptionPage(int index) {
-    if (index < 0 || index >= kOptionPageCount) return;
+    // A page not built yet has no tab: the page shown stays.
+    if (index < 0 || index >= kOptionPageCount || !OptionPageTable()[static_cast<size_t>(index)]) return;
     if (currentPage >= 0)
         if (COptionTab* shown = OptionPageTable()[static_cast<size_t>(currentPage)]; shown && shown->hwnd)
             shown->hwnd->Hide();

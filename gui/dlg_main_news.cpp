@@ -33,6 +33,8 @@ const FeedItem* ItemOf(wxTreeCtrl* tree, void* id) {
 }
 
 void AddNewsItem(wxTreeCtrl* tree, const FeedItem& item) {
+    // An item without a title has nothing to show.
+    if (item.title.empty()) return;
     std::string text = item.date.empty() ? item.title : "[" + item.date + "] " + item.title;
     wxTreeItemId root = tree->GetRootItem();
     if (!root.IsOk()) root = tree->AddRoot(wxEmptyString);

@@ -30,6 +30,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include <algorithm>
@@ -325,6 +326,7 @@ constexpr const char* kNewsFeed =
     "<item><title>First</title><description>About the first</description>"
     "<item><title>Second</title></item><item><title>Third</title></item></item>"
     "<item><title>Plain</title><pubDate>Today</pubDate><link>http://127.0.0.1/plain</link></item>"
+    "<item><link>http://127.0.0.1/untitled</link><comments>x</comments></item>"
     "</channel></rss>";
 
 TEST_F(MainWindowGuiTest, AlternativesShowInTurnAndTipsOutliveTheFeed) {
@@ -335,7 +337,7 @@ TEST_F(MainWindowGuiTest, AlternativesShowInTurnAndTipsOutliveTheFeed) {
         main_->clockSeconds = [second] { return second; };
         main_->ShowNewsChannel(0);
         std::vector<std::string> lines = TreeLines(main_->newsTree);
-        ASSERT_EQ(2u, lines.size());
+        ASSERT_EQ(2u, lines.size()) << "the item without a title shows nothing";
         EXPECT_EQ("[Today] Plain", lines[1]);
         firsts.push_back(lines[0]);
     }
@@ -349,6 +351,23 @@ TEST_F(MainWindowGuiTest, AlternativesShowInTurnAndTipsOutliveTheFeed) {
     TreeNotify notify{{main_->newsTree, MainNewsTree, NotifyTreeGetInfoTip}, first.GetID(), false, {}};
     EXPECT_TRUE(main_->OnNotify(&notify.header));
     EXPECT_EQ("About the first", notify.tip);
+}
+
+TEST_F(MainWindowGuiTest, TheExpertViewsCutTheLogWhereACharacterBeginsAndShowNoScriptWithoutATask) {
+    SetPrefInt("overall.ui.mode", 2);
+    main_->ApplyUiMode();
+    SetPrefInt("overall.ui.expertView", 0);
+    main_->ShowExpertView();
+    std::string log;
+    for (int n = 0; n < 6000; ++n) log += "\xE2\x82\xAC";  // 18000 bytes of three-byte characters
+    main_->ShowLog(log.c_str());
+    const std::string shown(dynamic_cast<wxTextCtrl*>(main_->logEdit)->GetValue().utf8_str());
+    // The last 16384 bytes would begin inside a character: the view begins with the next one.
+    EXPECT_EQ(log.substr(1617), shown);
+    SetPrefInt("overall.ui.expertView", 3);
+    main_->ShowExpertView();
+    EXPECT_EQ("", main_->GetItemText(MainLogEdit));
+    EXPECT_EQ(3, dynamic_cast<CTabStrip*>(main_->GetItem(MainExpertTabs))->GetSelection());
 }
 
 TEST_F(MainWindowGuiTest, WithoutChannelsTheStripSaysSo) {
