@@ -227,6 +227,13 @@ TEST_F(MainWindowGuiTest, ThePreviewPageStoresAndShowsTheInterval) {
     auto* page = dynamic_cast<CDlgPreview*>(OptionPageTable()[0]);
     ASSERT_NE(nullptr, page);
     ASSERT_NE(nullptr, PreviewPanel());
+    PumpFor(300);
+    EXPECT_EQ(std::to_string(GetPrefInt("overall.preview.interval")) + " ms", page->GetItemText(PreviewIntervalCombo))
+        << "the interval as the page opens";
+    main_->Refresh(3);
+    PumpFor(300);
+    EXPECT_EQ(std::to_string(GetPrefInt("overall.preview.interval")) + " ms", page->GetItemText(PreviewIntervalCombo))
+        << "the interval after a refresh";
     page->SetCurSel(PreviewIntervalCombo, 4);
     page->OnSelChange(PreviewIntervalCombo, CodeSelChange, page->GetItem(PreviewIntervalCombo));
     EXPECT_EQ(500, GetPrefInt("overall.preview.interval"));
