@@ -15,7 +15,6 @@
 #include <thread>
 
 class COptionTab;
-class CDialogWindow;
 
 // The controls of dialog 101 beyond the progress bars.
 enum MainControlId : int {
@@ -97,8 +96,8 @@ private:
     void FillNewsItems(const std::vector<FeedItem>& items);
     void StartNewsLoader();
     void JoinNewsLoader();
-    void ShowNewsTip(struct TreeNotify& notify);
-    void OpenNewsItem(const struct TreeNotify& notify);
+    void ShowNewsTip(TreeNotify& notify);
+    void OpenNewsItem(const TreeNotify& notify);
     // The page window of a slot of the page table, placed inside a strip.
     void PlacePage(CDialogWindow& page, WindowHandle strip);
 

@@ -2,7 +2,6 @@
 // page, and the tree that describes the selected task (with its benchmark
 // figures and its output once it is done).
 #include "core/engine/codec_queries.h"
-#include "core/job/task_control.h"
 #include "core/job/task_scan.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task_queue.h"
