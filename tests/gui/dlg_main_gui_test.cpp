@@ -377,6 +377,23 @@ TEST_F(MainWindowGuiTest, TheExpertViewsCutTheLogWhereACharacterBeginsAndShowNoS
     EXPECT_EQ(3, dynamic_cast<CTabStrip*>(main_->GetItem(MainExpertTabs))->GetSelection());
 }
 
+TEST_F(MainWindowGuiTest, ChoosingATabReachesTheWindowAsANotification) {
+    SetPrefInt("overall.ui.mode", 2);
+    main_->ApplyUiMode();
+    auto* expert = dynamic_cast<CTabStrip*>(main_->GetItem(MainExpertTabs));
+    ASSERT_EQ(4, expert->GetTabCount());
+    expert->ChooseTab(2);
+    EXPECT_EQ(2, GetPrefInt("overall.ui.expertView"));
+    EXPECT_EQ(2, main_->expertView);
+    ASSERT_TRUE(TheFeed().Parse("<rss><channel name=\"One\"><item><title>a</title></item></channel>"
+                                "<channel name=\"Two\"><item><title>b</title></item></channel></rss>",
+                                "fixture"));
+    main_->RefreshRssTabs(-1);
+    dynamic_cast<CTabStrip*>(main_->GetItem(MainNewsTabs))->ChooseTab(1);
+    EXPECT_EQ(1, main_->rssTab);
+    EXPECT_EQ(std::vector<std::string>{"b"}, TreeLines(main_->newsTree));
+}
+
 TEST_F(MainWindowGuiTest, WithoutChannelsTheStripSaysSo) {
     auto* strip = dynamic_cast<CTabStrip*>(main_->GetItem(MainNewsTabs));
     ASSERT_EQ(1, strip->GetTabCount());
