@@ -1,4 +1,4 @@
-// The GUI's own resources: the main window, the prompt dialog and the program icon.
+// The GUI's own resources: the prompt dialog and the program icon, then the main window's.
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
 
@@ -61,12 +61,6 @@ constexpr ControlTemplate kPromptControls[] = {
 };
 
 constexpr DialogTemplate kDialogs[] = {
-    {.id = DialogMain,
-     .style = StylePopup | StyleCaption | StyleSysMenu | StyleMinimizeBox | StyleMaximizeBox | StyleThickFrame,
-     .width = 400,
-     .height = 250,
-     .caption = "Velquarion",
-     .controls = {}},
     {.id = DialogPrompt,
      .style = StylePopup | StyleCaption | StyleSysMenu | StyleModalFrame | StyleSystemModal | StyleForeground,
      .width = 246,
@@ -81,7 +75,10 @@ const ImageResource kImages[] = {
 
 }  // namespace
 
+void AddMainWindowResources(CResourceModule& module);  // main_window_resources.cpp
+
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
     module.AddImages(kImages);
+    AddMainWindowResources(module);
 }

@@ -1,5 +1,6 @@
 #include "gui/control_access.h"
 
+#include "gui/tab_strip.h"
 #include "gui/toolkit_controls.h"
 
 #include <wx/button.h>
@@ -133,7 +134,8 @@ WindowHandle FindChildControl(WindowHandle parent, int id) {
     for (wxWindow* child : parent->GetChildren()) {
         if (child->IsTopLevel()) continue;
         if (child->GetId() == id) return child;
-        if (dynamic_cast<CClientPanel*>(child))
+        // A tab strip hosts controls of its owner (the log under the expert tabs, ...).
+        if (dynamic_cast<CClientPanel*>(child) || dynamic_cast<CTabStrip*>(child))
             if (WindowHandle inside = FindChildControl(child, id)) return inside;
     }
     return nullptr;

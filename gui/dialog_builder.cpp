@@ -1,14 +1,17 @@
 #include "gui/dialog_builder.h"
 
+#include "gui/tab_strip.h"
 #include "gui/toolkit_controls.h"
 
 #include <wx/bitmap.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -17,6 +20,7 @@
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/treectrl.h>
 
 long TopLevelStyle(uint32_t style) {
     long made = 0;
@@ -52,6 +56,10 @@ wxWindow* MakeControl(wxWindow* parent, const ControlTemplate& c, const CResourc
         }
         case ControlKind::PushButton: {
             long style = s & CtlFlat ? wxBORDER_NONE : 0;
+            if (c.image) {
+                const ImageResource* image = module.FindImage(c.image);
+                return new wxBitmapButton(parent, id, image ? wxBitmap(image->xpm) : wxBitmap(), at, size, style);
+            }
             if (s & CtlToggle) return new wxToggleButton(parent, id, Text(c.text), at, size, style);
             auto* button = new wxButton(parent, id, Text(c.text), at, size, style);
             if (s & CtlDefault) button->SetDefault();
@@ -83,6 +91,14 @@ wxWindow* MakeControl(wxWindow* parent, const ControlTemplate& c, const CResourc
         }
         case ControlKind::ListView:
             return new wxListCtrl(parent, id, at, size, wxLC_REPORT | wxBORDER_SUNKEN);
+        case ControlKind::TabStrip:
+            return new CTabStrip(parent, id, at, size);
+        case ControlKind::Tree:
+            // A hidden root lets the tree hold several top-level items.
+            return new wxTreeCtrl(parent, id, at, size,
+                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxBORDER_SUNKEN);
+        case ControlKind::Progress:
+            return new wxGauge(parent, id, 100, at, size, wxGA_HORIZONTAL | wxGA_SMOOTH);
     }
     return nullptr;
 }

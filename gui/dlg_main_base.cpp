@@ -12,7 +12,9 @@
 #include "gui/menu.h"
 #include "gui/notify_gui.h"
 #include "gui/refresh_request.h"
+#include "gui/rss_feed.h"
 #include "gui/startup_state.h"
+#include "gui/tab_strip.h"
 #include "gui/message_loop.h"
 #include "gui/task_list_link.h"
 #include "gui/terminal_output.h"
@@ -30,6 +32,7 @@
 namespace {
 
 constexpr size_t kCaptionLimit = 127;
+constexpr int kNewsTabs = 1051;
 constexpr size_t kTrayTipLimit = 127;
 constexpr uintptr_t kRefreshTimerId = 0;
 constexpr int kRefreshPeriodMs = 250;
@@ -159,7 +162,19 @@ void CDlgMainBase::BuildMenus() {
 
 void CDlgMainBase::ShowLog(const char*) {}
 void CDlgMainBase::RefreshRssTabs(int32_t index) {
+    auto* strip = dynamic_cast<CTabStrip*>(GetItem(kNewsTabs));
+    const std::vector<FeedChannel> channels = TheFeed().CopyChannels();
+    if (strip) {
+        strip->DeleteAllTabs();
+        for (const FeedChannel& channel : channels) strip->InsertTab(strip->GetTabCount(), channel.name);
+        for (const FeedExternal& external : TheFeed().CopyExternals())
+            strip->InsertTab(strip->GetTabCount(), external.name);
+    }
     if (index >= 0) rssTab = index;
+    if (rssTab >= static_cast<int32_t>(channels.size())) rssTab = 0;
+    if (!strip) return;
+    strip->SetSelection(rssTab);
+    ShowNewsChannel(rssTab);
 }
 void CDlgMainBase::ShowNewsChannel(int32_t) {}
 bool CDlgMainBase::LoadXmlFile(const char*) { return true; }

@@ -1,8 +1,8 @@
 #include "gui/option_tab.h"
 
-#include <wx/bookctrl.h>
+#include "gui/tab_strip.h"
 
 CDialogWindow* COptionTab::CreateSubTab(int, WindowHandle tabControl) {
-    if (auto* tabs = dynamic_cast<wxBookCtrlBase*>(tabControl)) tabs->DeleteAllPages();
+    if (auto* tabs = dynamic_cast<CTabStrip*>(tabControl)) tabs->DeleteAllTabs();
     return nullptr;
 }

@@ -6,11 +6,27 @@
 enum ResourceId : int {
     // images
     IconProgram = 106,
+    ImageAdd = 184,
+    ImageClear = 187,
+    ImagePlay = 188,
+    ImageSettings = 189,
+    ImageRemove = 190,
+    ImageStart = 192,
+    ImageStop = 193,
+    ImageDropBox = 241,
+    ImagePause = 283,
+    ImageWizard = 286,
+    ImagePreviewPanel = 287,
+    ImageDonate = 312,
+    ImageRefreshNews = 314,
+    ImageInfo = 319,
     // dialog templates
     DialogMain = 101,
     DialogPrompt = 293,
     DialogFileList = 251,      // the task list inside the main window
     DialogQueueManager = 325,  // the task list on its own, with buttons
+    DialogSummary = 208,
+    DialogPreview = 210,
     // menus
     MenuFileList = 281,
     // accelerator tables
@@ -27,4 +43,18 @@ enum PromptControlId : int {
 // The task list's control in both of its templates.
 enum FileListControlId : int {
     FileListControl = 1096,
+};
+
+// The summary tree: the main window's information tree and the summary page's.
+enum SummaryControlId : int {
+    SummaryTree = 1087,
+};
+
+// Controls of the preview page.
+enum PreviewControlId : int {
+    PreviewRemoteCheck = 1066,
+    PreviewModeCombo = 1073,
+    PreviewIntervalCombo = 1074,
+    PreviewQualityTrackBar = 1084,
+    PreviewPanelId = 1122,
 };

@@ -24,6 +24,9 @@ enum class ControlKind : uint8_t {
     TrackBar,     // track bar (wxSlider)
     Icon,         // an image resource (wxStaticBitmap)
     ListView,     // report list with columns and check boxes (wxListCtrl)
+    TabStrip,     // a row of tabs over pages placed by the owner (CTabStrip)
+    Tree,         // tree view with item tips (wxTreeCtrl)
+    Progress,     // progress bar, 0 to 100 (wxGauge)
 };
 
 enum ControlStyle : uint32_t {
@@ -55,7 +58,7 @@ struct ControlTemplate {
     const char* text = "";
     int16_t x = 0, y = 0, width = 0, height = 0;
     uint32_t style = 0;
-    int32_t image = 0;  // ControlKind::Icon: the image resource
+    int32_t image = 0;  // ControlKind::Icon, and a push button's picture: the image resource
 };
 
 // One dialog. The style takes WindowStyle bits: StyleChild makes a page that

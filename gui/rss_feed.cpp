@@ -5,6 +5,7 @@
 #include "kzcommon/http_client.h"
 #include "kzcommon/value_utils.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -33,8 +34,14 @@ void ReadItem(XmlNode element, FeedItem& item) {
         else if (!std::strcmp(name, "pubDate") && item.date.empty()) item.date = child.child_value();
         else if (!std::strcmp(name, "comments")) item.comments = ParseLeadingInt(child.child_value());
         else if (!std::strcmp(name, "description")) item.description = CleanDescription(child.child_value());
+        else if (!std::strcmp(name, "item")) {
+            item.alternatives.emplace_back();
+            ReadItem(child, item.alternatives.back());
+        }
     }
 }
+
+constexpr auto kFeedWait = std::chrono::milliseconds(3000);
 
 FeedItem ReadEntry(XmlNode entry) {
     FeedItem item;
@@ -53,10 +60,38 @@ FeedItem ReadEntry(XmlNode entry) {
 
 }  // namespace
 
+void CRssFeed::Clear() {
+    std::unique_lock lock(mutex_, kFeedWait);
+    channels.clear();
+    externals.clear();
+}
+
+std::vector<FeedChannel> CRssFeed::CopyChannels() {
+    std::unique_lock lock(mutex_, kFeedWait);
+    return lock.owns_lock() ? channels : std::vector<FeedChannel>();
+}
+
+std::vector<FeedExternal> CRssFeed::CopyExternals() {
+    std::unique_lock lock(mutex_, kFeedWait);
+    return lock.owns_lock() ? externals : std::vector<FeedExternal>();
+}
+
+CRssFeed& TheFeed() {
+    static CRssFeed feed;
+    return feed;
+}
+
+CRssFeed& ExternalFeed() {
+    static CRssFeed feed;
+    return feed;
+}
+
 bool CRssFeed::Parse(const std::string& text, const char* name) {
     Clear();
     CXML document;
     if (document.Read(text.c_str(), text.size(), name) != 0) return false;
+    std::unique_lock lock(mutex_, kFeedWait);
+    if (!lock.owns_lock()) return false;
     XmlNode root = document.goRoot();
     if (!root || !root.first_child()) return false;
     for (XmlNode child = root.first_child(); child; child = child.next_sibling()) {
@@ -70,6 +105,9 @@ bool CRssFeed::Parse(const std::string& text, const char* name) {
                 ReadItem(item, channel.items.back());
             }
             channels.push_back(std::move(channel));
+        } else if (!std::strcmp(child.name(), "external") || !std::strcmp(child.name(), "ext")) {
+            externals.push_back({child.attribute("id").value(), child.attribute("name").value(),
+                                 child.child("link").child_value()});
         } else if (!std::strcmp(child.name(), "entry")) {
             if (channels.empty()) channels.emplace_back();
             channels.front().items.push_back(ReadEntry(child));

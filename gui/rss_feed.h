@@ -1,8 +1,11 @@
-// CRssFeed, as far as the queue's feed import reads it: the news channels of
-// a feed document (RSS "channel" elements with their "item" children, or
-// Atom "entry" elements in the first channel) and HttpGet, which fetches one.
+// CRssFeed, as far as the queue's feed import and the news strip read it:
+// the news channels of a feed document (RSS "channel" elements with their
+// "item" children, an item's nested items being its alternatives, or Atom
+// "entry" elements in the first channel), its external news sources, and
+// HttpGet, which fetches one.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,14 @@ struct FeedItem {
     std::string date;
     std::string description;
     int comments = 0;
+    std::vector<FeedItem> alternatives;  // shown in turn in the item's place
+};
+
+// A news source of its own, fetched when its tab is chosen.
+struct FeedExternal {
+    std::string id;
+    std::string name;
+    std::string link;
 };
 
 struct FeedChannel {
@@ -26,10 +37,23 @@ public:
     // Reads the document text (named for log lines): false when it does not
     // parse or its root has no children. Channels beyond the tenth are passed by.
     bool Parse(const std::string& text, const char* name);
-    void Clear() { channels.clear(); }
+    void Clear();
+
+    // Copies taken under the feed's lock (waited for at most 3 s), so that
+    // readers never see a parse half done; empty when the wait ran out.
+    std::vector<FeedChannel> CopyChannels();
+    std::vector<FeedExternal> CopyExternals();
 
     std::vector<FeedChannel> channels;
+    std::vector<FeedExternal> externals;
+
+private:
+    std::timed_mutex mutex_;
 };
+
+// The program's feed, and the one that holds the external news tab shown.
+CRssFeed& TheFeed();
+CRssFeed& ExternalFeed();
 
 // The body of a GET of the address through "overall.generic.proxy"; empty when no reply arrived.
 std::string HttpGet(const char* url);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class wxWindow;
 class wxDC;
@@ -153,6 +154,22 @@ struct NotifyHeader {
     WindowHandle from = nullptr;
     intptr_t idFrom = 0;
     int32_t code = 0;
+};
+
+// The notification codes the framework's controls send (NotifyHeader::code).
+enum NotifyCode : int32_t {
+    NotifyTabSelChange = -551,    // a tab strip's tab was chosen
+    NotifyTreeSelChanged = -402,  // a tree's selection changed
+    NotifyTreeGetInfoTip = -414,  // a tree asks for an item's tip
+};
+
+// A tree's notification: the item (the toolkit's item id) and, for a tip
+// request, the text the handler gives.
+struct TreeNotify {
+    NotifyHeader header;
+    void* item = nullptr;
+    bool byMouse = false;  // a selection made with the mouse
+    std::string tip;
 };
 
 // What MsgWindowPosChanged carries: the window's new place and size.

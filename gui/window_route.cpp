@@ -6,6 +6,7 @@
 #include "gui/match_table.h"
 #include "gui/menu.h"
 #include "gui/resources.h"
+#include "gui/tab_strip.h"
 #include "gui/tray_icon.h"
 
 #include <wx/dialog.h>
@@ -13,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/tglbtn.h>
+#include <wx/treectrl.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -125,6 +127,24 @@ void BindCommand(WindowHandle window, const wxEventTypeTag<wxCommandEvent>& type
     });
 }
 
+void BindNotify(WindowHandle window) {
+    OnEvent(window, EVT_TAB_STRIP_CHANGED, [](WindowRoute& route, wxCommandEvent& e) {
+        NotifyHeader header{dynamic_cast<wxWindow*>(e.GetEventObject()), e.GetId(), NotifyTabSelChange};
+        Deliver(route, MsgNotify, static_cast<uintptr_t>(e.GetId()), reinterpret_cast<intptr_t>(&header));
+    });
+    OnEvent(window, wxEVT_TREE_SEL_CHANGED, [](WindowRoute& route, wxTreeEvent& e) {
+        TreeNotify notify{{dynamic_cast<wxWindow*>(e.GetEventObject()), e.GetId(), NotifyTreeSelChanged},
+                          e.GetItem().GetID(), wxGetMouseState().LeftIsDown(), {}};
+        Deliver(route, MsgNotify, static_cast<uintptr_t>(e.GetId()), reinterpret_cast<intptr_t>(&notify.header));
+    });
+    OnEvent(window, wxEVT_TREE_ITEM_GETTOOLTIP, [](WindowRoute& route, wxTreeEvent& e) {
+        TreeNotify notify{{dynamic_cast<wxWindow*>(e.GetEventObject()), e.GetId(), NotifyTreeGetInfoTip},
+                          e.GetItem().GetID(), false, {}};
+        Deliver(route, MsgNotify, static_cast<uintptr_t>(e.GetId()), reinterpret_cast<intptr_t>(&notify.header));
+        if (!notify.tip.empty()) e.SetToolTip(wxString::FromUTF8(notify.tip));
+    });
+}
+
 void BindScroll(WindowHandle window, const wxEventTypeTag<wxScrollEvent>& type, uint16_t code) {
     OnEvent(window, type, [code](WindowRoute& route, wxScrollEvent& e) {
         auto* control = dynamic_cast<wxWindow*>(e.GetEventObject());
@@ -176,6 +196,7 @@ void BindEvents(WindowHandle w) {
     BindCommand(w, wxEVT_LISTBOX_DCLICK, CodeListDblClk);
     BindCommand(w, wxEVT_COMBOBOX_DROPDOWN, CodeComboDropDown);
     BindCommand(w, wxEVT_COMBOBOX_CLOSEUP, CodeComboCloseUp);
+    BindNotify(w);
     OnEvent(w, wxEVT_TEXT, [](WindowRoute& route, wxCommandEvent& e) {
         auto* control = dynamic_cast<wxWindow*>(e.GetEventObject());
         uint16_t code = ClassifyControl(control) == ControlClass::ComboEditable ? CodeComboEditUpdate : CodeEditChange;

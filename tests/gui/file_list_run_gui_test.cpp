@@ -1,5 +1,7 @@
 // A real queue run seen in the task list: the state cell shows the progress
-// rising, then "Done", and the speed cell the task's speed.
+// rising, then "Done", and the speed cell the task's speed; in the main
+// window both bars rise, the start button shows the stop picture, and the
+// tree then tells the benchmark figures and describes the output.
 #include "core/host/engine_host.h"
 #include "core/host/host_event.h"
 #include "core/job/muxer_table.h"
@@ -11,6 +13,8 @@
 #include "gui/dlg_main.h"
 #include "gui/file_list.h"
 #include "gui/file_list_cells.h"
+#include "gui/gui_helpers.h"
+#include "gui/resource_ids.h"
 #include "gui/notify_gui.h"
 #include "gui/run_control.h"
 #include "gui/startup.h"
@@ -20,6 +24,10 @@
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/gauge.h>
+#include <wx/treectrl.h>
 
 #include <set>
 
@@ -43,6 +51,10 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
+        // Held to 8x real time the tests' 20 s clip takes over two seconds: the
+        // speed is measured once a task has run a second and the bars move at
+        // the window's ticks, which an unheld run may not reach.
+        SetPrefFloat("overall.generic.encodingSpeed", 8.0f);
         AppHost().callback = KeepMessages;
         g_messages.clear();
         SetPrefInt("overall.ui.promptCountDown", 2);
@@ -84,9 +96,6 @@ TEST_F(FileListRunGuiTest, TheStateCellShowsRisingProgressThenDoneAndASpeed) {
     main_.hwnd->Show();
     CFileList& list = TheFileList();
     ASSERT_NE(nullptr, list.AddFile(clip.c_str(), nullptr, 0, 0));
-    // Held to 8x real time the 20 s clip takes over two seconds: the speed is
-    // measured once a task has run a second, which an unheld run may not reach.
-    SetPrefFloat("overall.generic.encodingSpeed", 8.0f);
     ASSERT_EQ(0, StartTranscode());
     std::vector<double> seen;
     ASSERT_TRUE(PumpUntil(
@@ -106,6 +115,81 @@ TEST_F(FileListRunGuiTest, TheStateCellShowsRisingProgressThenDoneAndASpeed) {
     ASSERT_FALSE(speed.empty());
     EXPECT_EQ('X', speed.back());
     EXPECT_GT(std::stod(speed), 0.0);
+}
+
+// The red of the stop picture: the start picture is green at its centre.
+bool ShowsStopPicture(WindowHandle button) {
+    auto* picture = dynamic_cast<wxBitmapButton*>(button);
+    if (!picture) return false;
+    wxImage image = picture->GetBitmapLabel().ConvertToImage();
+    return image.IsOk() && image.GetRed(8, 8) > 150 && image.GetGreen(8, 8) < 100;
+}
+
+std::vector<std::string> TreeTexts(WindowHandle window) {
+    std::vector<std::string> texts;
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window);
+    if (!tree || !tree->GetRootItem().IsOk()) return texts;
+    std::vector<wxTreeItemId> pending{tree->GetRootItem()};
+    while (!pending.empty()) {
+        wxTreeItemId at = pending.back();
+        pending.pop_back();
+        texts.emplace_back(tree->GetItemText(at).utf8_str());
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = tree->GetFirstChild(at, cookie); c.IsOk(); c = tree->GetNextChild(at, cookie))
+            pending.push_back(c);
+    }
+    return texts;
+}
+
+bool HasTextStarting(const std::vector<std::string>& texts, const std::string& start) {
+    for (const std::string& text : texts)
+        if (text.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+TEST_F(FileListRunGuiTest, TheBarsRiseTheStartButtonTurnsAndTheTreeTellsTheBenchmark) {
+    for (const char* tool : {"ffmpeg", "x264", "mplayer", "mkvmerge"})
+        if (!ToolAvailable(tool)) GTEST_SKIP() << "needs " << tool;
+    ClipSpec spec;
+    spec.audio = true;
+    spec.width = 640;
+    spec.height = 480;
+    spec.seconds = 20.0;
+    std::string clip = MakeClip(home_.path(), "clip", spec);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(main_.CreateMainWindow());
+    SetMainWindow(&main_);
+    main_.hwnd->Show();
+    ASSERT_NE(nullptr, TheFileList().AddFile(clip.c_str(), nullptr, 0, 0));
+    ASSERT_FALSE(ShowsStopPicture(main_.GetItem(MainStart)));
+    ASSERT_EQ(0, StartTranscode());
+    auto* taskBar = dynamic_cast<wxGauge*>(main_.GetItem(ControlTaskProgress));
+    auto* overallBar = dynamic_cast<wxGauge*>(main_.GetItem(ControlOverallProgress));
+    std::set<int> taskValues, overallValues;
+    bool stopPicture = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            taskValues.insert(taskBar->GetValue());
+            overallValues.insert(overallBar->GetValue());
+            stopPicture = stopPicture || ShowsStopPicture(main_.GetItem(MainStart));
+            return TheFileList().CellText(0, ColumnState) == "Done";
+        },
+        120000))
+        << (g_messages.empty() ? "" : g_messages.front());
+    EXPECT_GE(taskValues.size(), 3u) << "the task bar rose";
+    EXPECT_GE(overallValues.size(), 3u) << "the overall bar rose";
+    EXPECT_TRUE(stopPicture) << "the start button showed the stop picture while the run went";
+    ASSERT_TRUE(PumpUntil([&] { return !ShowsStopPicture(main_.GetItem(MainStart)); }, 10000));
+    ASSERT_NE(nullptr, GetCurrentTask());
+    main_.Refresh(2);
+    const std::vector<std::string> texts = TreeTexts(main_.GetItem(SummaryTree));
+    std::string all;
+    for (const std::string& text : texts) all += text + "\n";
+    EXPECT_TRUE(HasTextStarting(texts, "Benchmark")) << all;
+    EXPECT_TRUE(HasTextStarting(texts, "Time elapsed: ")) << all;
+    EXPECT_TRUE(HasTextStarting(texts, "Encoding speed: ")) << all;
+    EXPECT_TRUE(HasTextStarting(texts, "clip.mkv (transcoded)")) << "the output's summary: " << all;
+    EXPECT_TRUE(HasTextStarting(texts, "clip.mkv")) << "the source's own summary: " << all;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/dlg_main.h"
 #include "gui/gui_strings.h"
 #include "gui/startup.h"
+#include "gui/rss_feed.h"
 #include "gui/text_commands.h"
 #include "gui/window_route.h"
 #include "kzcommon/file_utils.h"
@@ -212,11 +213,16 @@ TEST_F(TextCommandGuiTest, KaraokeRefreshAndUserInputChangeTheirTargets) {
     Run("karaoke yes");
     EXPECT_EQ(0, GetPrefInt("overall.audio.karaoke"));
 
+    // The tab is kept only while the feed has a channel for it.
+    ASSERT_TRUE(TheFeed().Parse("<rss><channel name=\"a\"/><channel name=\"b\"/><channel name=\"c\"/></rss>", "test"));
     main_.rssTab = 1;
     Run("refresh_rss");
     EXPECT_EQ(1, main_.rssTab) << "no argument keeps the tab";
     Run("refresh_rss 2");
     EXPECT_EQ(2, main_.rssTab);
+    Run("refresh_rss 5");
+    EXPECT_EQ(0, main_.rssTab) << "a tab beyond the channels";
+    TheFeed().Clear();
 
     Task* task = AllocTask("/media/ask.mp4");
     AppendTask(task);

@@ -1,0 +1,26 @@
+#include "gui/option_pages.h"
+
+#include "gui/dlg_preview.h"
+
+#include <new>
+
+std::array<COptionTab*, kOptionPageCount>& OptionPageTable() {
+    static std::array<COptionTab*, kOptionPageCount> pages{};
+    return pages;
+}
+
+COptionTab* CreateOptionTab(int index) {
+    switch (index) {
+        case 0: return new (std::nothrow) CDlgPreview;
+        default: return nullptr;
+    }
+}
+
+void DestroyOptionPages() {
+    for (COptionTab*& page : OptionPageTable()) {
+        if (!page) continue;
+        page->Destroy();
+        delete page;
+        page = nullptr;
+    }
+}

@@ -1,0 +1,17 @@
+// The main window's twelve option pages, made on first need and indexed as
+// CreateOptionTab makes them. Pages of a later release have no class yet:
+// their slot stays empty and the window shows no tab for them.
+#pragma once
+
+#include <array>
+
+class COptionTab;
+
+constexpr int kOptionPageCount = 12;
+
+// The page objects; an empty slot has no page (yet). GUI thread only.
+std::array<COptionTab*, kOptionPageCount>& OptionPageTable();
+// A new page object for the index, or null (out of range, or no such page).
+COptionTab* CreateOptionTab(int index);
+// Ends every page's window and deletes the objects (the main window goes).
+void DestroyOptionPages();
