@@ -109,7 +109,7 @@ private:
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
     bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartAudioThreads
-    bool encoderAhead_ = false;  // the encoder runs, started from the predicted format
+    bool encoderAhead_ = false;  // the encoder runs, started from the predicted format, and has no frames yet
     VideoFormat predictedFormat_;
     int32_t wantedStackMode_ = 0;
     // The task each chained source decodes; null for a group member without video.
@@ -627,6 +627,8 @@ void VideoJobRun::FinishAudio() {
 }
 
 void VideoJobRun::EndPass() {
+    // One started ahead for a pass that failed before its frames flowed has nothing to flush.
+    DropEncoderStartedAhead();
     if (job_.audioRing) job_.audioRing->syncActive = false;
     if (job_.frameRing) job_.frameRing->syncActive = false;
     job_.phase = JobFinished;
@@ -744,6 +746,7 @@ bool VideoJobRun::RunPass() {
     ShowRunStatus(*task_, "transcoding");
     SetEncoderInputs();
     if (!encoderAhead_ && !StartVideoEncoder()) return false;
+    encoderAhead_ = false;  // from here on the encoder is the pass's, however it was started
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
     // Frames and samples flow while the encoders' start checks run: each
     // check is a wait on a tool that is already running. The task's clock
