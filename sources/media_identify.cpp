@@ -17,6 +17,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -320,16 +323,44 @@ int ReadIdentifyOutput(Task* task, const std::string& output, bool rescan) {
     return reader.audioIds;
 }
 
-bool IdentifyMedia(Task* task, bool rescan, int timeoutMs) {
-    if (!task) return false;
-    std::string command = BaseCommand(*task, -1);
-    AppendDemuxerOption(*task, command);
-    command += " -frames 0";
-    std::string output;
-    if (!RunPlayer(command, timeoutMs, output)) return false;
+namespace {
+
+std::string IdentifyCommand(const Task& task) {
+    std::string command = BaseCommand(task, -1);
+    AppendDemuxerOption(task, command);
+    return command + " -frames 0";
+}
+
+void FillFromIdentify(Task* task, const std::string& output, bool rescan, int timeoutMs) {
     const int audioIds = ReadIdentifyOutput(task, output, rescan);
     if (audioIds > 1 && !rescan) IdentifyEachTrack(task, timeoutMs);
+}
+
+}  // namespace
+
+bool IdentifyMedia(Task* task, bool rescan, int timeoutMs) {
+    if (!task) return false;
+    std::string output;
+    if (!RunPlayer(IdentifyCommand(*task), timeoutMs, output)) return false;
+    FillFromIdentify(task, output, rescan, timeoutMs);
     return true;
+}
+
+std::function<bool(Task*, bool)> IdentifyMediaAhead(const Task& task, int timeoutMs) {
+    // The pass's command line reads only the task's path, type and disc
+    // fields, which no other probe changes.
+    auto run = std::make_shared<std::future<std::optional<std::string>>>(
+        std::async(std::launch::async, [command = IdentifyCommand(task), timeoutMs]() -> std::optional<std::string> {
+            std::string output;
+            if (!RunPlayer(command, timeoutMs, output)) return std::nullopt;
+            return output;
+        }));
+    return [run, timeoutMs](Task* filled, bool rescan) {
+        const std::optional<std::string> output = run->get();
+        if (!filled || !output) return false;
+        FillFromIdentify(filled, *output, rescan, timeoutMs);
+        return true;
+    };
 }
 
 std::string NormalizeCodecName(const char* name) {

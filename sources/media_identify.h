@@ -5,6 +5,7 @@
 // since the caller holds the scan mutex.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct Task;
@@ -14,6 +15,10 @@ struct Task;
 // filled the lists, so entries are matched by id and position instead of
 // inserted. False only when the player cannot be started.
 bool IdentifyMedia(Task* task, bool rescan, int timeoutMs = 30000);
+// The same pass with the player started now, while another probe runs: the
+// call returned waits for the player and fills the task as IdentifyMedia
+// would (called once); dropped without the call, it waits for the player to end.
+std::function<bool(Task* task, bool rescan)> IdentifyMediaAhead(const Task& task, int timeoutMs = 30000);
 
 // Fills the task from one identify pass's output; the number of audio ids seen.
 int ReadIdentifyOutput(Task* task, const std::string& output, bool rescan);

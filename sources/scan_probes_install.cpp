@@ -21,6 +21,8 @@ bool ScanMP4Info(Task* task) {
 
 bool Identify(Task* task, bool rescan) { return IdentifyMedia(task, rescan); }
 
+std::function<bool(Task*, bool)> IdentifyAhead(const Task& task) { return IdentifyMediaAhead(task); }
+
 // The join and output-duration checks read files through the same scan; the
 // output check (mode 1) needs no identify pass.
 int ScanForChecks(Task* task, int mode) { return ScanTask(task, mode != 0); }
@@ -39,6 +41,7 @@ void InstallScanProbes() {
     probes.mediaInfo = ScanMediaInfo;
     probes.mp4Info = ScanMP4Info;
     probes.identify = Identify;
+    probes.identifyAhead = IdentifyAhead;
     probes.analyzeStream = AnalyzeStream;
     probes.mediaInfoReport = MediaInfoReport;
     probes.cdTrackInfo = ProbeCdaTask;

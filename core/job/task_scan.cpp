@@ -50,16 +50,26 @@ void ProbeLocalFile(Task* task, const FileTypeInfo& type, bool quick, const Scan
         Call(probes.scriptInfo, task);
         return;
     }
+    // Wherever the identify pass can follow, its player reads the file while
+    // the media-information tool does; its output is read (or not) after.
+    const bool identifyFollows = !quick && type.formatId != FormatImage && type.formatId != FormatWindowsMedia &&
+                                 type.formatId != FormatApe;
+    std::function<bool(Task*, bool)> identifyAhead =
+        identifyFollows && probes.identifyAhead ? probes.identifyAhead(*task) : nullptr;
+    const auto identify = [&](bool rescan) {
+        if (identifyAhead) identifyAhead(task, rescan);
+        else if (probes.identify) probes.identify(task, rescan);
+    };
     if (Call(probes.mediaInfo, task) && HasStreams(*task)) {
         const bool skipRest = !task->videoStreams.empty() && std::strcmp(task->videoStreams[0].codec.str(), "DFSC") == 0;
         if (!skipRest && type.formatId != FormatImage && type.formatId != FormatWindowsMedia && !quick) {
             SetStatus("scan_stream");
-            if (probes.identify) probes.identify(task, true);
+            identify(true);
         }
     } else if (type.formatId == FormatApe) {
         Call(probes.apeInfo, task);
     } else if (!quick) {
-        if (probes.identify) probes.identify(task, false);
+        identify(false);
         const TranscodeJob* job = task->job;
         const bool remuxOnly = job && !job->muxer && job->videoEncoderType == VideoEncoderMencoder;
         if (IsMp4Family(type.formatId) && !remuxOnly) Call(probes.mp4Info, task);

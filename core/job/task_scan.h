@@ -4,6 +4,7 @@
 // above the core, so the program installs them; without them nothing is found.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct Task;
@@ -15,6 +16,9 @@ struct ScanProbes {
     bool (*mp4Info)(Task* task);
     // The player's identify pass; rescan matches entries another probe made.
     bool (*identify)(Task* task, bool rescan);
+    // The same pass with the player started at once, so that it runs while the
+    // media-information tool does: the call returned completes it (once).
+    std::function<bool(Task* task, bool rescan)> (*identifyAhead)(const Task& task);
     // A path holding "://": capture devices, network streams, pages of video sites.
     bool (*analyzeStream)(Task* task);
     // Readers for the types the tools above cannot read.

@@ -66,8 +66,22 @@ private:
     bool OpenAudioSources();
     void RouteAudio();
     void SetOutputFormat();
+    // The output name and which side applies the filters, which the encoder's command line reads.
+    void SetEncoderInputs();
     // Starts the video encoder; VideoEncoderStarted then completes its start check.
     bool StartVideoEncoder();
+    // A lone source feeding a video-only encoder: the encoder can start from
+    // the format the scan predicts while the stream header is on its way.
+    bool PredictsFormat() const;
+    // Starts the encoder from the prefilled source format when the format is
+    // predictable; false only when the encoder failed (the task has its error).
+    bool StartVideoEncoderAhead();
+    // Ends an encoder started ahead, once the source it was started for is given up.
+    void DropEncoderStartedAhead();
+    // After the stream header: keeps the encoder started ahead when the
+    // header gives the format it was started with, else ends it so that it
+    // starts afresh with the header's.
+    void CheckEncoderStartedAhead();
     bool VideoEncoderStarted();
     void FailVideoEncoderStart();
     bool OpenAudioOutputs();
@@ -95,6 +109,8 @@ private:
     JobWorker videoDecode_, videoEncode_, audioDecode_, audioEncode_, heartbeat_;
     bool encodeAudio_ = false;
     bool audioThreads_ = false;  // set by OpenAudioOutputs, read by StartAudioThreads
+    bool encoderAhead_ = false;  // the encoder runs, started from the predicted format, and has no frames yet
+    VideoFormat predictedFormat_;
     int32_t wantedStackMode_ = 0;
     // The task each chained source decodes; null for a group member without video.
     std::vector<Task*> chainTasks_;
@@ -212,6 +228,12 @@ bool VideoJobRun::OpenSources() {
             // The audio decoders start and pass their start checks while the
             // video decoder does: neither reads what the other sets up.
             std::future<bool> audio = std::async(std::launch::async, [this] { return OpenAudioSources(); });
+            // The encoder starts while the decoder opens its input; the header then confirms its format.
+            if (!StartVideoEncoderAhead()) {
+                audio.get();
+                CloseSources();
+                return false;
+            }
             const bool started = job_.videoSource->OpenVideo(task_, &job_);
             opened = started && job_.videoSource->ReadHeader(&job_);
             const bool audioOk = audio.get();
@@ -219,6 +241,7 @@ bool VideoJobRun::OpenSources() {
             failStep = !audioOk ? SourceFailStep::AudioSources : started ? SourceFailStep::Header : SourceFailStep::Open;
         }
         if (opened) return true;
+        DropEncoderStartedAhead();
         if (job_.videoSource) {
             job_.videoSource->Close();
             LogSourceFailure(job_.log, *job_.videoSource, failStep);
@@ -343,6 +366,14 @@ void VideoJobRun::SetOutputFormat() {
     }
 }
 
+void VideoJobRun::SetEncoderInputs() {
+    CVideoSource* source = job_.videoSource;
+    job_.outputFile = GetVariable(task_, &job_, "DestFile");
+    encoder_->appliesVideoFilters =
+        !(source->SupportsVideoFilters() && encoder_->takesVideo && job_.videoApplicator != 1);
+    encoder_->appliesAudioFilters = !(source->SupportsAudioFilters() && encoder_->takesAudio);
+}
+
 bool VideoJobRun::StartVideoEncoder() {
     if (!encoder_->Open(&job_)) {
         Fail(TaskError::VideoEncoder, "ENCODER_FAIL", encoder_->GetName());
@@ -362,6 +393,50 @@ bool VideoJobRun::StartVideoEncoder() {
         return false;
     }
     return true;
+}
+
+bool VideoJobRun::PredictsFormat() const {
+    const CVideoSource* source = job_.videoSource;
+    return source && !source->next && job_.stackMode == 0 && (encoder_->flags & VideoEncVideoOnly) &&
+           encoder_->takesVideo && !encoder_->takesAudio && !encoder_->returnsAudio;
+}
+
+// What the encoder's command line is built from; rates compare as fractions.
+bool SameEncoderFormat(const VideoFormat& a, const VideoFormat& b) {
+    return a.colorSpace == b.colorSpace && a.width == b.width && a.height == b.height && a.fieldOrder == b.fieldOrder &&
+           static_cast<int64_t>(a.fpsNum) * b.fpsDen == static_cast<int64_t>(b.fpsNum) * a.fpsDen &&
+           a.aspectNum == b.aspectNum && a.aspectDen == b.aspectDen && a.frameCount == b.frameCount;
+}
+
+bool VideoJobRun::StartVideoEncoderAhead() {
+    encoderAhead_ = false;
+    if (!PredictsFormat()) return true;
+    // The source opens from the job's prepared format (its rate tells FFmpeg
+    // whether to change the rate), as without the early start.
+    const VideoFormat prepared = job_.format, prefilled = job_.videoSource->format;
+    SetOutputFormat();
+    predictedFormat_ = job_.format;
+    bool started = true;
+    if (encoder_->SetVideoFormat(&job_.format, nullptr)) {
+        SetEncoderInputs();
+        started = encoderAhead_ = StartVideoEncoder();
+    }
+    job_.format = prepared;
+    job_.videoSource->format = prefilled;
+    return started;
+}
+
+void VideoJobRun::DropEncoderStartedAhead() {
+    if (!encoderAhead_) return;
+    encoderAhead_ = false;
+    KillChild(encoder_);
+    encoder_->Close();
+}
+
+void VideoJobRun::CheckEncoderStartedAhead() {
+    if (!encoderAhead_ || SameEncoderFormat(predictedFormat_, job_.format)) return;
+    job_.log.Write("The stream header gives another video format than the scan: the video encoder starts again.");
+    DropEncoderStartedAhead();
 }
 
 bool VideoJobRun::VideoEncoderStarted() {
@@ -497,8 +572,8 @@ void VideoJobRun::Wait() {
         if (videoEncode_.Ended()) {
             task_->benchElapsed = static_cast<int32_t>(GetTime() - task_->startTime);
             videoEncode_.Close();
-            // The decoder marks the end of its frames before its own clean-up, so an
-            // encoder that has taken every frame may end before the decoder does.
+            // A decoder that has delivered its last frame may still be ending (it
+            // waits for the job's lock while the encoder flushes): that is no early end.
             if (videoDecode_.Exists() && !(frames && frames->endOfStream)) {
                 job_.log.Write("Encoder terminated unexpectedly.");
                 if (GetTaskState(task_) == TaskState::Encoding) SetTaskError(TaskError::VideoEncoder, task_);
@@ -552,6 +627,8 @@ void VideoJobRun::FinishAudio() {
 }
 
 void VideoJobRun::EndPass() {
+    // One started ahead for a pass that failed before its frames flowed has nothing to flush.
+    DropEncoderStartedAhead();
     if (job_.audioRing) job_.audioRing->syncActive = false;
     if (job_.frameRing) job_.frameRing->syncActive = false;
     job_.phase = JobFinished;
@@ -652,6 +729,7 @@ bool VideoJobRun::RunPass() {
     }
     if (task_->error != TaskError::None) return false;
     SetOutputFormat();
+    CheckEncoderStartedAhead();
     for (CVideoSource* s = source; s; s = s->next.get()) s->StartCapture();
     for (CAudioSource* audio : job_.audioSources)
         if (audio) audio->StartCapture();
@@ -666,11 +744,9 @@ bool VideoJobRun::RunPass() {
         return false;
     }
     ShowRunStatus(*task_, "transcoding");
-    job_.outputFile = GetVariable(task_, &job_, "DestFile");
-    encoder_->appliesVideoFilters =
-        !(source->SupportsVideoFilters() && encoder_->takesVideo && job_.videoApplicator != 1);
-    encoder_->appliesAudioFilters = !(source->SupportsAudioFilters() && encoder_->takesAudio);
-    if (!StartVideoEncoder()) return false;
+    SetEncoderInputs();
+    if (!encoderAhead_ && !StartVideoEncoder()) return false;
+    encoderAhead_ = false;  // from here on the encoder is the pass's, however it was started
     if (encoder_->returnsAudio) job_.SetAudioFormat(encoder_->header);
     // Frames and samples flow while the encoders' start checks run: each
     // check is a wait on a tool that is already running. The task's clock

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct FakeProbes {
     static bool Identify(Task*, bool rescan) {
         Calls().push_back(rescan ? "identify-rescan" : "identify");
         return true;
+    }
+    // The pass started ahead: "identify-started" now, the pass's own entry when completed.
+    static std::function<bool(Task*, bool)> IdentifyAhead(const Task&) {
+        Calls().push_back("identify-started");
+        return Identify;
     }
     static bool Mp4(Task*) {
         Calls().push_back("mp4info");
@@ -108,22 +114,30 @@ TEST_F(TaskScanTest, ProbesChosenByWhatTheFirstFinds) {
         const char* videoCodec;
         bool quick;
         std::vector<std::string> calls;
+        // With a probe that starts the identify pass ahead of the media-information tool.
+        std::vector<std::string> callsAhead;
     } cases[] = {
-        {"a.mkv", true, "", false, {"mediainfo", "identify-rescan"}},
-        {"b.mkv", true, "", true, {"mediainfo"}},
-        {"c.avi", true, "DFSC", false, {"mediainfo"}},
-        {"d.wmv", true, "", false, {"mediainfo"}},
-        {"e.mkv", false, "", false, {"mediainfo", "identify"}},
-        {"f.mp4", false, "", false, {"mediainfo", "identify", "mp4info"}},
-        {"g.mp4", false, "", true, {"mediainfo"}},
+        {"a.mkv", true, "", false, {"mediainfo", "identify-rescan"}, {"identify-started", "mediainfo", "identify-rescan"}},
+        {"b.mkv", true, "", true, {"mediainfo"}, {"mediainfo"}},
+        {"c.avi", true, "DFSC", false, {"mediainfo"}, {"identify-started", "mediainfo"}},
+        {"d.wmv", true, "", false, {"mediainfo"}, {"mediainfo"}},
+        {"e.mkv", false, "", false, {"mediainfo", "identify"}, {"identify-started", "mediainfo", "identify"}},
+        {"f.mp4", false, "", false, {"mediainfo", "identify", "mp4info"},
+         {"identify-started", "mediainfo", "identify", "mp4info"}},
+        {"g.mp4", false, "", true, {"mediainfo"}, {"mediainfo"}},
     };
-    for (const Case& c : cases) {
-        FakeProbes::Calls().clear();
-        FakeProbes::InfoFindsStreams() = c.infoFinds;
-        FakeProbes::InfoVideoCodec() = c.videoCodec;
-        Task* task = FileTask(c.name);
-        ScanTask(task, c.quick);
-        EXPECT_EQ(c.calls, FakeProbes::Calls()) << c.name;
+    for (const bool ahead : {false, true}) {
+        ScanProbes probes = GetScanProbes();
+        probes.identifyAhead = ahead ? FakeProbes::IdentifyAhead : nullptr;
+        SetScanProbes(probes);
+        for (const Case& c : cases) {
+            FakeProbes::Calls().clear();
+            FakeProbes::InfoFindsStreams() = c.infoFinds;
+            FakeProbes::InfoVideoCodec() = c.videoCodec;
+            Task* task = FileTask(c.name);
+            ScanTask(task, c.quick);
+            EXPECT_EQ(ahead ? c.callsAhead : c.calls, FakeProbes::Calls()) << c.name << (ahead ? " ahead" : "");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Whole tasks on lavfi clips: the finished files are read back with ffprobe.
 #include "core/job/task_control.h"
+#include "tests/core/host_recorder.h"
 #include "tests/core/run/task_run_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -86,6 +87,55 @@ TEST_F(TaskRunTest, ClipEncodedWithinTheEncoderStartCheckIsNoFailedStart) {
     ASSERT_NE(nullptr, task);
     ASSERT_EQ(kEncoding, TranscodeTask(task)) << static_cast<int>(task->error);
     EXPECT_EQ(1, ProbeClip(task->destFile.str()).videoStreams);
+}
+
+TEST_F(TaskRunTest, EncoderStartedFromTheScanStartsAgainWhenTheStreamHeaderDiffers) {
+    VELQ_REQUIRE_TOOL("ffmpeg");
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    // x264 starts from the rate the scan read while FFmpeg opens the clip;
+    // the stream header then gives the rate the frames really have.
+    Set("overall.video.autoSource", "0");
+    Set("overall.video.source", "1");
+    ClipSpec spec;
+    spec.seconds = 2.0;
+    const std::string clip = Clip("clip", spec);
+    struct Case {
+        const char* what;
+        int scannedRate;  // 0: as the scan read it (25)
+        std::vector<std::string> rates;  // of each x264 started, in order
+    } cases[] = {
+        {"the scan's rate holds", 0, {"--fps 25 "}},
+        {"a scan that read another rate", 30, {"--fps 30 ", "--fps 25 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetTaskTable(TheEngineState());
+        HostRecorder host;
+        SetHostCallback(HostRecorder::Callback);
+        Task* task = Queue(clip);
+        ASSERT_NE(nullptr, task);
+        if (c.scannedRate) {
+            task->videoStreams.front().fpsNum = c.scannedRate;
+            task->videoStreams.front().fpsDen = 1;
+        }
+        const int state = TranscodeTask(task);
+        SetHostCallback(nullptr);
+        ASSERT_EQ(kEncoding, state) << static_cast<int>(task->error);
+        std::vector<std::string> rates;
+        for (const std::string& line : host.Texts(HostEvent::CommandLine)) {
+            const size_t at = line.find("--fps ");
+            if (line.find("x264") != std::string::npos && at != std::string::npos) rates.push_back(line.substr(at, 9));
+        }
+        EXPECT_EQ(c.rates, rates);
+        size_t restarts = 0;
+        for (const std::string& line : host.Texts(HostEvent::LogLine))
+            restarts += line.find("the video encoder starts again") != std::string::npos;
+        EXPECT_EQ(c.rates.size() - 1, restarts);
+        EXPECT_EQ(50, ProbeFrameCount(task->destFile.str()));
+        EXPECT_NEAR(2.0, ProbeClip(task->destFile.str()).seconds, 0.1) << "the frames keep their own rate";
+        RemoveFile(task->destFile.str(), 0);
+    }
 }
 
 TEST_F(TaskRunTest, StartAndEndTimeCutTheOutput) {
