@@ -1,5 +1,6 @@
 #include "gui/option_pages.h"
 
+#include "gui/dlg_picture.h"
 #include "gui/dlg_preview.h"
 
 #include <new>
@@ -12,6 +13,7 @@ std::array<COptionTab*, kOptionPageCount>& OptionPageTable() {
 COptionTab* CreateOptionTab(int index) {
     switch (index) {
         case 0: return new (std::nothrow) CDlgPreview;
+        case 5: return new (std::nothrow) CDlgPicture;
         default: return nullptr;
     }
 }

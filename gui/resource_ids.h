@@ -27,6 +27,12 @@ enum ResourceId : int {
     DialogQueueManager = 325,  // the task list on its own, with buttons
     DialogSummary = 208,
     DialogPreview = 210,
+    DialogPicture = 209,
+    DialogEffects = 327,
+    DialogScale = 328,
+    DialogScreenshot = 319,
+    DialogStack = 331,
+    DialogDelogo = 320,
     // menus
     MenuFileList = 281,
     // accelerator tables
@@ -57,4 +63,26 @@ enum PreviewControlId : int {
     PreviewIntervalCombo = 1074,
     PreviewQualityTrackBar = 1084,
     PreviewPanelId = 1122,
+};
+
+// Controls of the picture page.
+enum PictureControlId : int {
+    PictureScaleCheck = 1066,
+    PictureDecreaseOnlyCheck = 1072,
+    PictureAspectButton = 1122,
+    PictureClipButton = 1124,
+    PictureFrameRateCombo = 1127,
+    PictureSizeCombo = 1128,
+    PictureAspectCombo = 1134,
+    PictureCropCombo = 1117,
+    PictureCropPageButton = 1121,
+    PictureAspectModeList = 1200,
+    PictureGlobalCheck = 1201,
+    PictureFrameRateCheck = 1202,
+    PictureScalePageButton = 1210,
+    PictureFrameRatePageButton = 1211,
+    PictureCspButton = 1212,
+    PictureCropperButton = 1268,
+    PictureFilterStageList = 1292,
+    PictureCspList = 1295,
 };

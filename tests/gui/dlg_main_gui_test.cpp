@@ -208,8 +208,9 @@ TEST_F(MainWindowGuiTest, AnEditionPacksTheToolbarWithoutItsTwoButtons) {
 
 TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip) {
     auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
-    ASSERT_EQ(1, pages->GetTabCount());
+    ASSERT_EQ(2, pages->GetTabCount());
     EXPECT_EQ("Preview", pages->GetTabText(0));
+    EXPECT_EQ("Picture", pages->GetTabText(1));
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
     ASSERT_EQ(1, sub->GetTabCount());
     EXPECT_EQ("Summary", sub->GetTabText(0));
