@@ -107,7 +107,31 @@ constexpr ControlTemplate kDelogoControls[] = {
     {.kind = K::PushButton, .id = 1028, .text = "_clear", .x = 158, .y = 78, .width = 40, .height = 12},
 };
 
+constexpr ControlTemplate kCropperControls[] = {
+    {.kind = K::Static, .text = "_mode", .x = 8, .y = 8, .width = 50, .height = 8},
+    {.kind = K::DropList, .id = 1197, .x = 60, .y = 6, .width = 80, .height = 100},
+    {.kind = K::Static, .text = "_coordinate", .x = 8, .y = 24, .width = 50, .height = 8},
+    {.kind = K::Edit, .id = 1117, .x = 60, .y = 22, .width = 80, .height = 12},
+    {.kind = K::Static, .text = "_dividable", .x = 8, .y = 40, .width = 50, .height = 8},
+    {.kind = K::ComboBox, .id = 1072, .x = 60, .y = 38, .width = 80, .height = 100},
+    {.kind = K::Static, .text = "_display_scale", .x = 8, .y = 56, .width = 50, .height = 8},
+    {.kind = K::DropList, .id = 1073, .x = 60, .y = 54, .width = 80, .height = 100},
+    {.kind = K::Static, .text = "_aspect_ratio", .x = 150, .y = 8, .width = 50, .height = 8},
+    {.kind = K::Edit, .id = 1153, .x = 202, .y = 6, .width = 60, .height = 12},
+    {.kind = K::Static, .text = "_pixel_num", .x = 150, .y = 24, .width = 50, .height = 8},
+    {.kind = K::Edit, .id = 1154, .x = 202, .y = 22, .width = 60, .height = 12, .style = CtlReadOnly},
+    {.kind = K::PushButton, .id = IdOk, .text = "_done", .x = 150, .y = 40, .width = 50, .height = 14,
+     .style = CtlDefault},
+    {.kind = K::PushButton, .id = 3, .text = "_play_pause", .x = 204, .y = 40, .width = 58, .height = 14},
+    {.kind = K::PushButton, .id = 1196, .text = "_backward", .x = 150, .y = 56, .width = 50, .height = 14},
+    {.kind = K::PushButton, .id = 4, .text = "_forward", .x = 204, .y = 56, .width = 58, .height = 14},
+    {.kind = K::Static, .id = 1199, .x = 270, .y = 6, .width = 120, .height = 60},
+    {.kind = K::Static, .id = 1198, .x = 3, .y = 72, .width = 300, .height = 100},
+};
+
 constexpr DialogTemplate kDialogs[] = {
+    {.id = DialogCropper, .style = StylePopup | StyleCaption | StyleSysMenu, .width = 400, .height = 300,
+     .caption = "Easy Cropper", .controls = kCropperControls},
     {.id = DialogPicture, .style = StyleChild, .width = 222, .height = 105, .pointSize = 8, .caption = "_picture",
      .controls = kPictureControls},
     {.id = DialogEffects, .style = StyleChild, .width = 189, .height = 102, .pointSize = 8, .caption = "_effects",

@@ -33,6 +33,7 @@ enum ResourceId : int {
     DialogScreenshot = 319,
     DialogStack = 331,
     DialogDelogo = 320,
+    DialogCropper = 211,
     // menus
     MenuFileList = 281,
     // accelerator tables

@@ -12,6 +12,7 @@
 #include "gui/gui_app.h"
 #include "gui/gui_calls.h"
 #include "gui/message_loop.h"
+#include "gui/cropper.h"
 #include "gui/player_preview.h"
 #include "gui/preset_switch.h"
 #include "gui/resource_ids.h"
@@ -149,6 +150,7 @@ int WinMain(int argc, char** argv) {
     IgnoreBrokenPipeSignal();
     InstallTerminateSignals();
     InstallPlayerPreview();
+    InstallCropper();
     if (StartGuiToolkit(argc, argv) != 0) {
         std::fprintf(stderr, "velquarion: no display to show the main window on (DISPLAY is not set or not reachable)\n");
         return kExitFailed;

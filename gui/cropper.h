@@ -1,0 +1,65 @@
+// CCropper: the crop window (dialog 211). The task's picture plays through the
+// player's crop detection in a picture window that the user drags inside a
+// frame whose size, less its sizing border, is the crop size at the display
+// scale; the lists choose the mode, the step and the scale, the fields show
+// and take the rectangle and the ratio. "_done", or Yes when the window is
+// closed, writes the rectangle into the task and crop mode 1.
+#pragma once
+
+#include "gui/crop_geometry.h"
+#include "gui/dialog_window.h"
+
+#include <wx/gdicmn.h>
+
+struct Task;
+class wxPanel;
+class wxMouseEvent;
+
+class CCropper final : public CDialogWindow {
+public:
+    CCropper();
+
+    // 0 opened, already open or a task without a video stream; -1 when the
+    // source's size is unknown or the crop detection cannot start (the window
+    // then stays open without a picture). The task is held while it is open.
+    int Open(WindowHandle parent, Task* task, float aspectRatio);
+
+    bool OnInit() override;
+    bool OnClicked(int id, int code, WindowHandle control) override;
+    bool OnSelChange(int id, int code, WindowHandle control) override;
+    bool OnEditChange(int id, int code, WindowHandle control) override;
+    bool OnTimer(uintptr_t id) override;
+    bool OnClose() override;
+
+    // The rectangle shown; the tests read it.
+    const CropGeometry& geometry() const { return geometry_; }
+    // The picture window the player draws into.
+    wxPanel* picture() const { return picture_; }
+    // Takes the picture's place in the frame and the frame's inner size, in screen pixels.
+    void UpdateFromWindows();
+
+private:
+    void SetCropMode(int mode);
+    void SetCrop(int32_t width, int32_t height, uint32_t flags, bool relayout);
+    void LayoutCropWindows();
+    void ApplyCrop();
+    void EndWindow();
+    void OnPictureMouse(wxMouseEvent& event);
+    void OnFrameMouse(wxMouseEvent& event);
+
+    CropGeometry geometry_;
+    Task* task_ = nullptr;
+    wxPanel* frame_ = nullptr;     // draws the sizing border
+    wxPanel* viewport_ = nullptr;  // the frame's inner area, which clips the picture
+    wxPanel* picture_ = nullptr;
+    bool layoutBusy_ = false;
+    bool applied_ = false;
+    bool detecting_ = false;
+    bool dragging_ = false, sizing_ = false;
+    wxPoint dragStart_, dragOrigin_;
+    wxSize sizeOrigin_;
+};
+
+// The one crop window; installs itself as the crop-window opener.
+CCropper& TheCropper();
+void InstallCropper();

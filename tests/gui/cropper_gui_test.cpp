@@ -1,0 +1,115 @@
+// The crop window on the virtual display: a typed rectangle, the display
+// scale and a dragged picture, "_done" writing the task's crop; and with the
+// real MPlayer, automatic detection of a padded test picture.
+#include "core/prefs/pref_access.h"
+#include "core/prefs/prefs.h"
+#include "core/tasks/engine_state.h"
+#include "core/tasks/task_queue.h"
+#include "gui/cropper.h"
+#include "gui/player_preview.h"
+#include "gui/resource_ids.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/live_children.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <wx/panel.h>
+
+#include <string>
+
+namespace {
+
+using gui_test::PumpFor;
+using gui_test::PumpUntil;
+
+class CropperGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, LoadCoreDefinitions(false, VELQ_SOURCE_DIR "/data/kzcore.xml", 0, "VelquarionPrefs"));
+        InitEngineState(TheEngineState());
+        SetPrefInt("videofilter.crop.mode", 0);
+    }
+    void TearDown() override {
+        if (TheCropper().hwnd) TheCropper().OnClicked(IdOk, 0, nullptr);
+        PumpFor(50);
+        ResetTaskTable(TheEngineState());
+    }
+    Task* AddTask(const std::string& path, int width, int height) {
+        Task* task = AllocTask(path.c_str());
+        VideoStreamInfo stream;
+        stream.width = width;
+        stream.height = height;
+        task->videoStreams.push_back(stream);
+        task->flags |= TaskHasStreams;
+        task->duration = 5000;
+        AppendTask(task);
+        return task;
+    }
+    std::string Coordinates() { return TheCropper().GetItemText(1117); }
+};
+
+TEST_F(CropperGuiTest, TypedScaledAndDraggedRectanglesAndDoneWritesTheTask) {
+    Task* task = AddTask("/nonexistent/clip.avi", 640, 480);
+    CCropper& cropper = TheCropper();
+    EXPECT_EQ(-1, cropper.Open(nullptr, task, 0)) << "no picture to detect in";
+    ASSERT_NE(nullptr, cropper.hwnd) << "the window stays open without a picture";
+    EXPECT_EQ("0:0:640:480", Coordinates());
+    cropper.SetItemText(1117, "8:10:645:362");
+    EXPECT_EQ("8:10:640:360", Coordinates()) << "rounded to the step of 8";
+    cropper.SetItemText(1117, "8:10:640");
+    EXPECT_EQ(360, cropper.geometry().height) << "a missing ':' is ignored";
+    EXPECT_EQ(8, cropper.geometry().x);
+    cropper.SetCurSel(1073, 1);  // 2:1
+    cropper.OnSelChange(1073, CodeSelChange, cropper.GetItem(1073));
+    PumpFor(50);
+    EXPECT_EQ(wxSize(320, 240), cropper.picture()->GetSize());
+    EXPECT_EQ(wxSize(320, 180), cropper.picture()->GetParent()->GetSize());
+    cropper.picture()->Move(cropper.picture()->GetPosition() - wxPoint(10, 0));
+    cropper.UpdateFromWindows();
+    EXPECT_EQ(28, cropper.geometry().x) << "10 screen pixels at 2:1";
+    cropper.SetItemText(1117, "100:0:600:480");  // past the right edge
+    cropper.OnClicked(IdOk, 0, cropper.GetItem(IdOk));
+    PumpFor(50);
+    EXPECT_EQ(nullptr, cropper.hwnd);
+    EXPECT_EQ(100u, task->cropLeft);
+    EXPECT_EQ(0u, task->cropTop);
+    EXPECT_EQ(540u, task->cropWidth) << "cut to the source";
+    EXPECT_EQ(480u, task->cropHeight);
+    EXPECT_EQ(1, GetPrefInt("videofilter.crop.mode"));
+}
+
+TEST_F(CropperGuiTest, ATaskWithoutAVideoStreamOpensNothing) {
+    Task* task = AllocTask("/nonexistent/clip.wav");
+    AppendTask(task);
+    EXPECT_EQ(0, TheCropper().Open(nullptr, task, 0));
+    EXPECT_EQ(nullptr, TheCropper().hwnd);
+    Task* unknown = AddTask("/nonexistent/clip.avi", 0, 0);
+    EXPECT_EQ(-1, TheCropper().Open(nullptr, unknown, 0)) << "a size of 0 x 0";
+    EXPECT_EQ(nullptr, TheCropper().hwnd);
+}
+
+TEST_F(CropperGuiTest, AutoDetectFindsThePaddedPicture) {
+    VELQ_REQUIRE_TOOL("mplayer");
+    VELQ_REQUIRE_TOOL("ffmpeg");
+    TempDir dir;
+    const std::string clip = dir.file("padded.avi");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=640x360:rate=25:duration=20", "-vf", "pad=640:480:0:60:black", "-c:v",
+                             "mpeg4", "-q:v", "2", clip})
+                     .exitCode);
+    SetPrefInt("overall.preview.vo", 2);  // x11
+    Task* task = AddTask(clip, 640, 480);
+    CCropper& cropper = TheCropper();
+    ASSERT_EQ(0, cropper.Open(nullptr, task, 0));
+    cropper.SetCurSel(1197, AutoDetect);
+    cropper.OnSelChange(1197, CodeSelChange, cropper.GetItem(1197));
+    EXPECT_TRUE(PumpUntil([&] { return Coordinates() == "0:60:640:360"; }, 15000)) << Coordinates();
+    cropper.OnClicked(IdOk, 0, cropper.GetItem(IdOk));
+    PumpFor(100);
+    EXPECT_EQ(60u, task->cropTop);
+    EXPECT_EQ(360u, task->cropHeight);
+    EXPECT_TRUE(PumpUntil([] { return LiveChildren().empty(); }, 5000)) << "the player ends with the window";
+}
+
+}  // namespace
