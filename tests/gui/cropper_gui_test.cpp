@@ -8,18 +8,21 @@
 #include "gui/cropper.h"
 #include "gui/player_preview.h"
 #include "gui/resource_ids.h"
+#include "gui/window_route.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/live_children.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 
 #include <string>
 
 namespace {
 
+using gui_test::Later;
 using gui_test::PumpFor;
 using gui_test::PumpUntil;
 
@@ -77,6 +80,35 @@ TEST_F(CropperGuiTest, TypedScaledAndDraggedRectanglesAndDoneWritesTheTask) {
     EXPECT_EQ(540u, task->cropWidth) << "cut to the source";
     EXPECT_EQ(480u, task->cropHeight);
     EXPECT_EQ(1, GetPrefInt("videofilter.crop.mode"));
+}
+
+// Answers the open confirmation box.
+void Answer(int answer) {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(window); box && box->IsModal()) box->EndModal(answer);
+}
+
+TEST_F(CropperGuiTest, ClosingAsksAndOnlyYesWritesTheCrop) {
+    struct Case {
+        int answer;
+        uint32_t width;
+        int mode;
+    } cases[] = {{wxID_NO, 0, 0}, {wxID_YES, 320, 1}};
+    for (const Case& c : cases) {
+        SetPrefInt("videofilter.crop.mode", 0);
+        Task* task = AddTask("/nonexistent/clip.avi", 640, 480);
+        CCropper& cropper = TheCropper();
+        cropper.Open(nullptr, task, 0);
+        ASSERT_NE(nullptr, cropper.hwnd);
+        cropper.SetItemText(1117, "0:0:320:240");
+        Later later;
+        later.Run(300, [&c] { Answer(c.answer); });
+        SendWindowMessage(cropper.hwnd, MsgClose, 0, 0);
+        PumpFor(50);
+        EXPECT_EQ(nullptr, cropper.hwnd);
+        EXPECT_EQ(c.width, task->cropWidth) << c.answer;
+        EXPECT_EQ(c.mode, GetPrefInt("videofilter.crop.mode")) << c.answer;
+    }
 }
 
 TEST_F(CropperGuiTest, ATaskWithoutAVideoStreamOpensNothing) {
