@@ -76,9 +76,11 @@ const ImageResource kImages[] = {
 }  // namespace
 
 void AddMainWindowResources(CResourceModule& module);  // main_window_resources.cpp
+void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
     module.AddImages(kImages);
     AddMainWindowResources(module);
+    AddMenuResources(module);
 }

@@ -29,6 +29,15 @@ enum ResourceId : int {
     DialogPreview = 210,
     // menus
     MenuFileList = 281,
+    MenuMain = 110,
+    MenuAdd = 287,
+    MenuTray = 295,
+    MenuPlay = 309,
+    MenuRun = 316,
+    MenuInfo = 318,
+    MenuClear = 320,
+    MenuDropBox = 327,
+    MenuCrop = 328,
     // accelerator tables
     AcceleratorsMain = 112,
 };
