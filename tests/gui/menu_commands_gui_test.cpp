@@ -10,6 +10,8 @@
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
+#include "core/job/encoder_factory.h"
+#include "encoders/encoder_factory_install.h"
 #include "gui/dlg_main.h"
 #include "gui/file_list.h"
 #include "gui/file_list_cells.h"
@@ -329,6 +331,31 @@ TEST_F(MenuCommandsGuiTest, TheTrayItemShowsAHiddenWindow) {
     main_.hwnd->Hide();
     EXPECT_TRUE(main_.OnMenuCommand(40308));
     EXPECT_TRUE(main_.hwnd->IsShown());
+}
+
+// The multiplexers are not installed in this test, so theirs is the version that cannot be told.
+TEST_F(MenuCommandsGuiTest, TheRealX264VersionAndTheNameWhenNoVersionCanBeTold) {
+    InstallEncoderFactory();
+    const struct {
+        int id;
+        const char* key;
+        int value;
+        const char* caption;
+        const char* tool;
+    } cases[] = {{40137, "overall.video.encoder", 0, "Video encoder version", "x264"},
+                 {40138, "overall.container.muxer", 1, "Information", "No version information for MKV."}};
+    for (const auto& c : cases) {
+        SetPrefInt(c.key, c.value);
+        BoxSeen seen;
+        {
+            Later later;
+            AnswerBox(later, seen);
+            EXPECT_TRUE(main_.OnMenuCommand(c.id));
+        }
+        EXPECT_EQ(c.caption, seen.caption) << c.id;
+        EXPECT_NE(std::string::npos, seen.text.find(c.tool)) << c.id << ": " << seen.text;
+    }
+    SetEncoderFactory({nullptr, nullptr});
 }
 
 std::vector<std::string> CommandLineOf(int pid) {
