@@ -77,10 +77,12 @@ const ImageResource kImages[] = {
 
 void AddMainWindowResources(CResourceModule& module);  // main_window_resources.cpp
 void AddPictureResources(CResourceModule& module);     // picture_resources.cpp
+void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
     module.AddImages(kImages);
     AddMainWindowResources(module);
     AddPictureResources(module);
+    AddMenuResources(module);
 }

@@ -10,6 +10,7 @@
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
+#include "gui/resource_ids.h"
 #include "gui/notify_gui.h"
 #include "gui/refresh_request.h"
 #include "gui/rss_feed.h"
@@ -346,6 +347,7 @@ bool CDlgMainBase::OnTrayIcon(uint32_t, uint32_t mouseMessage) {
         case MsgMouseMove: UpdateTrayTip(); break;
         case MsgLButtonDown:
         case MsgLButtonDblClk: OnMenuCommand(40308); break;
+        case MsgRButtonUp: ShowPopupMenu(0, MenuTray, 0, 0); break;
         default: break;
     }
     return true;

@@ -67,6 +67,8 @@ public:
     bool OnTimer(uintptr_t id) override;
     bool OnEnterMenuLoop() override;
     bool OnTextCommand(uintptr_t wParam, intptr_t lParam) override;
+    // Every menu, popup, tray and accelerator command: true when the id has an action.
+    bool OnMenuCommand(int id) override;
     bool OnTrayIcon(uint32_t iconId, uint32_t mouseMessage) override;
 
     ~CDlgMainBase() override;

@@ -14,17 +14,22 @@ constexpr int kReapIntervalMs = 60000;
 
 int OpenInExternalPlayer(const std::string& file) {
     const char* path = GetPrefString("overall.preview.extPlayerPath");
+    return StartDetachedPlayer(path && *path ? path : "xdg-open", file) > 0 ? 0 : -1;
+}
+
+int StartDetachedPlayer(const std::string& program, const std::string& file) {
     SubprocessSpec spec;
     // A name that begins with '-' would be read as an option.
-    spec.argv = {path && *path ? path : "xdg-open", file.starts_with("-") ? "./" + file : file};
+    spec.argv = {program, file.starts_with("-") ? "./" + file : file};
     spec.stdio[0] = kNullStream;
     spec.diesWithParent = false;
     auto player = std::make_shared<Subprocess>();
     if (player->Start(spec) != 0) return -1;
+    const int pid = player->pid();
     // Reaped when it ends, however long the user watches.
     std::thread([player] {
         while (player->Wait(kReapIntervalMs) == 0) {
         }
     }).detach();
-    return 0;
+    return pid;
 }

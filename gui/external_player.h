@@ -7,3 +7,5 @@
 // Starts the player with the file as its one argument, without a shell; the
 // player stays when the program ends. 0 when it started, -1 when it did not.
 int OpenInExternalPlayer(const std::string& file);
+// Starts that program the same way: its process id, or -1 when it did not start.
+int StartDetachedPlayer(const std::string& program, const std::string& file);

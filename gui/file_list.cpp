@@ -39,7 +39,12 @@ CFileList& TheFileList() {
     return list;
 }
 
-bool QueueIsIdle() { return GetTaskState(nullptr) == TaskState::Ready && AppHost().runningWorkers == 0 && AppHost().parallelWorkers == 0; }
+// A task can hold a job while still Ready (a worker is starting it), so the jobs are looked at themselves.
+bool QueueIsIdle() {
+    if (AppHost().runningWorkers != 0 || AppHost().parallelWorkers != 0) return false;
+    QueueSnapshot queue;
+    return std::ranges::none_of(queue.tasks(), [](const Task* task) { return task->job != nullptr; });
+}
 
 bool CFileList::Open(CWindow* parent, int dialogId) {
     if (hwnd) return false;

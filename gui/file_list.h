@@ -36,6 +36,8 @@ struct FileChoice {
 // True with the chosen path; false when the user cancelled.
 using FileChooser = bool (*)(WindowHandle owner, const FileChoice& choice, std::string& chosen);
 void SetFileChooser(FileChooser chooser);
+// Asks through the installed chooser.
+bool ChooseFile(WindowHandle owner, const FileChoice& choice, std::string& chosen);
 
 class CFileList : public CDialogWindow {
 public:

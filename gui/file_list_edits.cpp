@@ -42,6 +42,10 @@ std::string AllFilesFilter() {
 
 void SetFileChooser(FileChooser chooser) { g_chooser = chooser ? chooser : ShowFileDialog; }
 
+bool ChooseFile(WindowHandle owner, const FileChoice& choice, std::string& chosen) {
+    return g_chooser(owner, choice, chosen);
+}
+
 void CFileList::SetRowStates(TaskState state, bool all) {
     QueueSnapshot snapshot;
     if (!RowsShowQueue(snapshot)) return;

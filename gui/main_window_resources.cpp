@@ -327,6 +327,7 @@ constexpr DialogTemplate kDialogs[] = {
      .width = 520,
      .height = 400,
      .caption = "Velquarion",
+     .menu = MenuMain,
      .controls = kMainControls},
     {.id = DialogSummary, .style = StyleChild, .width = 189, .height = 102, .caption = "_summary",
      .controls = kSummaryControls},

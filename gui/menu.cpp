@@ -46,6 +46,10 @@ std::string WithMnemonic(const std::string& text, bool taken[26]) {
     return text;
 }
 
+constexpr int kFirstShiftedCommand = 40000;
+constexpr int kMenuIdShift = 30000;
+constexpr int kToolkitIdLimit = 0x7fff;
+
 wxString ToolkitText(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
 void FillToolkitMenu(wxMenu* to, const Menu& from) {
@@ -58,7 +62,7 @@ void FillToolkitMenu(wxMenu* to, const Menu& from) {
         if (item.sub) {
             made = to->AppendSubMenu(BuildToolkitMenu(*item.sub), ToolkitText(item.text));
         } else {
-            made = to->Append(item.id, ToolkitText(item.text), wxEmptyString,
+            made = to->Append(ToolkitMenuId(item.id), ToolkitText(item.text), wxEmptyString,
                               item.flags & MenuChecked ? wxITEM_CHECK : wxITEM_NORMAL);
             if (item.flags & MenuChecked) made->Check(true);
         }
@@ -67,6 +71,12 @@ void FillToolkitMenu(wxMenu* to, const Menu& from) {
 }
 
 }  // namespace
+
+int ToolkitMenuId(int command) { return command >= kFirstShiftedCommand ? command - kMenuIdShift : command; }
+int CommandOfToolkitMenuId(int toolkitId) {
+    const bool shifted = toolkitId >= kFirstShiftedCommand - kMenuIdShift && toolkitId < kToolkitIdLimit;
+    return shifted ? toolkitId + kMenuIdShift : toolkitId;
+}
 
 Menu* Menu::GetSubMenu(size_t position) const {
     return position < items.size() ? items[position].sub.get() : nullptr;

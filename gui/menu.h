@@ -38,6 +38,12 @@ void TranslateMenu(Menu* menu);
 // first item without text; null when nothing matched.
 Menu* FindSubMenu(Menu* menu, const char* name);
 
+// The toolkit takes item ids below 0x7fff only: commands from 40000 up are
+// shown as the command less 30000 (commands below 10000 as they are), and
+// turned back when chosen.
+int ToolkitMenuId(int command);
+int CommandOfToolkitMenuId(int toolkitId);
+
 // Toolkit menus with the model's ids, texts, checks and greyed items.
 wxMenu* BuildToolkitMenu(const Menu& menu);
 wxMenuBar* BuildToolkitMenuBar(const Menu& menu);

@@ -12,5 +12,5 @@ int ShowPopupMenuAt(WindowHandle window, const Menu& menu, const wxPoint* screen
     std::unique_ptr<wxMenu> shown(BuildToolkitMenu(menu));
     wxPoint at = screenPoint ? window->ScreenToClient(*screenPoint) : wxDefaultPosition;
     int command = window->GetPopupMenuSelectionFromUser(*shown, at);
-    return command == wxID_NONE ? 0 : command;
+    return command == wxID_NONE ? 0 : CommandOfToolkitMenuId(command);
 }

@@ -31,6 +31,12 @@ int LoadPresetOverDefaults(const char* path, bool log) {
     return LoadPresetFile(path, nullptr, log);
 }
 
+void RevertToProgramDefaults() {
+    PumpingLock lock(PrefSwitchMutex(), -1);
+    LoadDefaults();
+    g_presetApplied = false;
+}
+
 int ApplyTaskPreset(const std::string& path) {
     PumpingLock lock(PrefSwitchMutex(), -1);
     if (LoadPresetOverDefaults(path.c_str(), true) == 0) {
@@ -48,8 +54,10 @@ void RestoreUserPrefs() {
 
 bool TaskPresetApplied() { return g_presetApplied; }
 
-int SaveUserPrefs() {
+int SaveUserPrefs() { return SaveUserPrefsTo(UserPrefsPath()); }
+
+int SaveUserPrefsTo(const std::string& path) {
     PumpingLock lock(PrefSwitchMutex(), -1);
     if (g_presetApplied) LoadUserPrefs();
-    return SavePrefs(UserPrefsPath().c_str());
+    return SavePrefs(path.c_str());
 }

@@ -10,6 +10,8 @@
 // Reverts to the defaults, loads the program's value files, then the preset
 // (logged when log is set): 0, or -1 when the preset cannot be loaded.
 int LoadPresetOverDefaults(const char* path, bool log);
+// The defaults and the program's value files alone, without prefs.xml.
+void RevertToProgramDefaults();
 
 // A task's own preset, marked as applied when it loads. When it cannot be
 // loaded the user's settings come back and the result is -1.
@@ -20,3 +22,5 @@ bool TaskPresetApplied();
 // Saves the user's settings to prefs.xml; a task's preset still applied is
 // switched back first, so it is never stored as the user's.
 int SaveUserPrefs();
+// The same into another file (a preset saved from the user's settings).
+int SaveUserPrefsTo(const std::string& path);

@@ -36,6 +36,15 @@ enum ResourceId : int {
     DialogCropper = 211,
     // menus
     MenuFileList = 281,
+    MenuMain = 110,
+    MenuAdd = 287,
+    MenuTray = 295,
+    MenuPlay = 309,
+    MenuRun = 316,
+    MenuInfo = 318,
+    MenuClear = 320,
+    MenuDropBox = 327,
+    MenuCrop = 328,
     // accelerator tables
     AcceleratorsMain = 112,
 };

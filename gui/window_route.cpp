@@ -189,7 +189,9 @@ void BindEvents(WindowHandle w) {
     BindCommand(w, wxEVT_CHECKBOX, CodeClicked);
     BindCommand(w, wxEVT_RADIOBUTTON, CodeClicked);
     BindCommand(w, wxEVT_TOGGLEBUTTON, CodeClicked);
-    BindCommand(w, wxEVT_MENU, CodeClicked);
+    OnEvent(w, wxEVT_MENU, [](WindowRoute& route, wxCommandEvent& e) {
+        Deliver(route, MsgCommand, MakeWParam(static_cast<uint32_t>(CommandOfToolkitMenuId(e.GetId())), CodeClicked), 0);
+    });
     BindCommand(w, wxEVT_CHOICE, CodeSelChange);
     BindCommand(w, wxEVT_COMBOBOX, CodeSelChange);
     BindCommand(w, wxEVT_LISTBOX, CodeSelChange);

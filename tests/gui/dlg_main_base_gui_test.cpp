@@ -95,6 +95,10 @@ TEST_F(MainBaseGuiTest, MainButtonsHandTheirCommandsOnOrActOnTheSelectedTask) {
         std::vector<int> commands;
     } cases[] = {{5, {40061}},    {1024, {40098}}, {1027, {40010}}, {1100, {40218}},
                  {1214, {40212}}, {1246, {40198}}, {1132, {40006}}, {4, {}}};
+    // The popup menus come from a module that has none, so no menu waits for the user here.
+    CResourceModule noMenus;
+    const ModuleHandle module = main_.instance;
+    main_.instance = &noMenus;
     for (const Case& c : cases) {
         main_.commands.clear();
         EXPECT_TRUE(main_.OnClicked(c.button, 0, nullptr)) << c.button;
@@ -126,6 +130,7 @@ TEST_F(MainBaseGuiTest, MainButtonsHandTheirCommandsOnOrActOnTheSelectedTask) {
     selected->job = nullptr;
     SetCommandServices(CommandServices{});
     EXPECT_EQ((std::vector<std::string>{"open /media/films", "preview pause"}), acted);
+    main_.instance = module;
 }
 
 TEST_F(MainBaseGuiTest, TheFolderToOpen) {
