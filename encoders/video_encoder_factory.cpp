@@ -3,6 +3,7 @@
 #include "core/host/logger.h"
 #include "core/prefs/pref_access.h"
 #include "encoders/cuda_encoder.h"
+#include "encoders/ffmpeg_encoder.h"
 #include "encoders/intel_encoder.h"
 #include "encoders/jm_encoder.h"
 #include "encoders/vpx_encoder.h"
@@ -16,6 +17,7 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderIntel: return std::make_unique<CIntelEnc>();
         case VideoEncoderJm: return std::make_unique<CJMEnc>();
         case VideoEncoderVpx: return std::make_unique<CVPXEnc>();
+        case VideoEncoderFFmpeg: return std::make_unique<CFFmpeg>();
         default: break;
     }
     Logger log("VideoEnc");
