@@ -42,6 +42,8 @@ std::string GetContainerExtension(int32_t containerId, bool audioOnly) {
         case ContainerOgg: return "ogg";
         case ContainerWebm: return "webm";
         case ContainerRealMedia: return "rm";
+        case ContainerDv: return "dv";
+        case ContainerNut: return "nut";
         default: break;
     }
     switch (GetPrefInt("overall.video.format")) {
