@@ -2,6 +2,7 @@
 
 #include "core/host/logger.h"
 #include "core/prefs/pref_access.h"
+#include "encoders/amv_encoder.h"
 #include "encoders/cuda_encoder.h"
 #include "encoders/ffmpeg_encoder.h"
 #include "encoders/intel_encoder.h"
@@ -18,6 +19,7 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderJm: return std::make_unique<CJMEnc>();
         case VideoEncoderVpx: return std::make_unique<CVPXEnc>();
         case VideoEncoderFFmpeg: return std::make_unique<CFFmpeg>();
+        case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
         default: break;
     }
     Logger log("VideoEnc");

@@ -1,4 +1,4 @@
-// FFmpeg as the video encoder of whole tasks on lavfi clips: the frames go to
+// FFmpeg as the video encoder (and as the AMV program) of whole tasks on lavfi clips: the frames go to
 // it as YUV4MPEG2, the audio as PCM on its own pipe (or FFmpeg reads the
 // source itself), and ffprobe checks the streams of the finished file.
 #include "core/host/host_event.h"
@@ -29,6 +29,7 @@ struct EncodeCase {
     int width, height;
     const char* extension;
     std::vector<std::string> streams;  // lines ProbeStreams must hold
+    bool amv = false;  // AMV keeps no duration and closes with a frame of the sound's tail
 };
 
 class FFmpegEncoderTools : public TaskRunTest {
@@ -69,6 +70,9 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
          {{"overall.video.format", "MPEG4"}, {"overall.video.mode", "Two-pass"}, {"overall.container.format", "NUT"},
           {"overall.audio.enabled", "0"}},
          160, 120, "nut", {"mpeg4:video:160:120"}},
+        {"AMV with its own sound",
+         {{"overall.video.format", "AMV"}, {"overall.container.format", "Default"}, {"overall.audio.format", "MP3"}},
+         160, 120, "amv", {"amv:video:160:120", "adpcm_ima_amv:audio:22050:1"}, true},
         {"H.263 at 176x144 in 3GP without sound",
          {{"overall.video.format", "H.263"}, {"overall.container.format", "3GP"}, {"overall.audio.enabled", "0"}},
          176, 144, "3gp", {"h263:video:176:144"}},
@@ -102,12 +106,14 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
         EXPECT_EQ(out + "clip." + c.extension, output);
         bool ranFFmpeg = false;
         for (const std::string& line : host.Texts(HostEvent::CommandLine))
-            ranFFmpeg = ranFFmpeg || line.find("-f yuv4mpegpipe -i pipe:") != std::string::npos;
+            ranFFmpeg = ranFFmpeg || line.find(" -f yuv4mpegpipe -i ") != std::string::npos;
         EXPECT_TRUE(ranFFmpeg);
         const std::string streams = ProbeStreams(output);
         for (const std::string& line : c.streams) EXPECT_NE(std::string::npos, streams.find(line)) << line << "\n" << streams;
-        EXPECT_NEAR(1.0, ProbeClip(output).seconds, 0.2);
-        EXPECT_EQ(25, ProbeFrameCount(output));
+        if (!c.amv) {
+            EXPECT_NEAR(1.0, ProbeClip(output).seconds, 0.2);
+        }
+        EXPECT_EQ(c.amv ? 26 : 25, ProbeFrameCount(output));
         RemoveFile(output.c_str(), 0);
         for (const auto& entry : c.settings) ThePrefs().Revert(entry.first);
         for (const char* key : {"videofilter.scale.enabled", "videofilter.scale.width", "videofilter.scale.height"})
