@@ -7,6 +7,7 @@
 #include "encoders/ffmpeg_encoder.h"
 #include "encoders/intel_encoder.h"
 #include "encoders/jm_encoder.h"
+#include "encoders/theora_encoder.h"
 #include "encoders/vpx_encoder.h"
 #include "encoders/x264_encoder.h"
 #include "kzcommon/value_utils.h"
@@ -20,6 +21,7 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderVpx: return std::make_unique<CVPXEnc>();
         case VideoEncoderFFmpeg: return std::make_unique<CFFmpeg>();
         case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
+        case VideoEncoderTheora: return std::make_unique<CTheoraEncoder>();
         default: break;
     }
     Logger log("VideoEnc");

@@ -1,4 +1,4 @@
-// FFmpeg as the video encoder (and as the AMV program) of whole tasks on lavfi clips: the frames go to
+// FFmpeg (also as the AMV program) and the Theora program as the video encoders of whole tasks on lavfi clips: the frames go to
 // it as YUV4MPEG2, the audio as PCM on its own pipe (or FFmpeg reads the
 // source itself), and ffprobe checks the streams of the finished file.
 #include "core/host/host_event.h"
@@ -30,6 +30,7 @@ struct EncodeCase {
     const char* extension;
     std::vector<std::string> streams;  // lines ProbeStreams must hold
     bool amv = false;  // AMV keeps no duration and closes with a frame of the sound's tail
+    const char* commandHas = " -f yuv4mpegpipe -i ";  // in the encoder's command line
 };
 
 class FFmpegEncoderTools : public TaskRunTest {
@@ -49,7 +50,8 @@ protected:
 };
 
 TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
-    if (!ToolAvailable("ffmpeg") || !ToolAvailable("ffprobe") || !ToolAvailable("mencoder")) GTEST_SKIP();
+    for (const char* tool : {"ffmpeg", "ffprobe", "mencoder", "theora_encoder_example"})
+        ASSERT_TRUE(ToolAvailable(tool)) << "needs " << tool;
     const EncodeCase cases[] = {
         {"MPEG-4 and MP3 in MP4",
          {{"overall.video.format", "MPEG4"}, {"overall.container.format", "MP4"}, {"overall.audio.format", "MP3"}},
@@ -73,6 +75,9 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
         {"AMV with its own sound",
          {{"overall.video.format", "AMV"}, {"overall.container.format", "Default"}, {"overall.audio.format", "MP3"}},
          160, 120, "amv", {"amv:video:160:120", "adpcm_ima_amv:audio:22050:1"}, true},
+        {"Theora and Vorbis in Ogg by the Theora program",
+         {{"overall.video.format", "Theora"}, {"overall.container.format", "OGG"}, {"overall.audio.format", "Vorbis"}},
+         160, 120, "ogg", {"theora:video:160:120", "vorbis:audio:44100:2"}, false, "theora_encoder_example"},
         {"H.263 at 176x144 in 3GP without sound",
          {{"overall.video.format", "H.263"}, {"overall.container.format", "3GP"}, {"overall.audio.enabled", "0"}},
          176, 144, "3gp", {"h263:video:176:144"}},
@@ -104,10 +109,10 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
         }
         const std::string output = task->destFile.str();
         EXPECT_EQ(out + "clip." + c.extension, output);
-        bool ranFFmpeg = false;
+        bool ranEncoder = false;
         for (const std::string& line : host.Texts(HostEvent::CommandLine))
-            ranFFmpeg = ranFFmpeg || line.find(" -f yuv4mpegpipe -i ") != std::string::npos;
-        EXPECT_TRUE(ranFFmpeg);
+            ranEncoder = ranEncoder || line.find(c.commandHas) != std::string::npos;
+        EXPECT_TRUE(ranEncoder);
         const std::string streams = ProbeStreams(output);
         for (const std::string& line : c.streams) EXPECT_NE(std::string::npos, streams.find(line)) << line << "\n" << streams;
         if (!c.amv) {
