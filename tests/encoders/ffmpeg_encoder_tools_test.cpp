@@ -78,12 +78,17 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
         {"Theora and Vorbis in Ogg by the Theora program",
          {{"overall.video.format", "Theora"}, {"overall.container.format", "OGG"}, {"overall.audio.format", "Vorbis"}},
          160, 120, "ogg", {"theora:video:160:120", "vorbis:audio:44100:2"}, false, "theora_encoder_example"},
+        {"video stream copied by FFmpeg reading the source, new MP3 sound",
+         {{"overall.video.copy", "true"}, {"overall.demux.enabled", "false"}, {"overall.container.format", "MKV"},
+          {"overall.audio.format", "MP3"}},
+         176, 144, "mkv", {"h264:video:176:144", "mp3:audio:44100:2"}, false, " -vcodec copy"},
         {"H.263 at 176x144 in 3GP without sound",
          {{"overall.video.format", "H.263"}, {"overall.container.format", "3GP"}, {"overall.audio.enabled", "0"}},
          176, 144, "3gp", {"h263:video:176:144"}},
     };
     const std::string source = Clip("clip", [] {
         ClipSpec spec;
+        spec.videoCodec = "libx264";
         spec.audio = true;
         spec.width = 176;
         spec.height = 144;
