@@ -34,8 +34,6 @@ const PrefOption kTableT[] = {
 
 // The installed FFmpeg names noise reduction -noise_reduction and has no -qns.
 const PrefOption kTableM[] = {
-    {"videoenc.ffmpeg.me", "-me_method zero|-me_method phods|-me_method log|-me_method x1|-me_method hex|"
-                           "-me_method umh|-me_method epzs|-me_method full"},
     {"videoenc.ffmpeg.me_range", "-me_range "},
     {"videoenc.ffmpeg.mbd", "-mbd "},
     {"videoenc.ffmpeg.nr", "-noise_reduction "},
@@ -81,11 +79,21 @@ std::string PresetFiles(const std::string& list) {
     return out;
 }
 
+// The motion search by "videoenc.ffmpeg.me"; libx264 knows only its own
+// searches, so the others become its nearest one.
+std::string MotionSearch(int format) {
+    static const char* const kSearches[] = {"zero", "phods", "log", "x1", "hex", "umh", "epzs", "full"};
+    static const char* const kX264Searches[] = {"dia", "dia", "dia", "dia", "hex", "umh", "dia", "esa"};
+    const int me = GetPrefInt("videoenc.ffmpeg.me");
+    if (me < 0 || me > 7) return std::string();
+    return std::string(" -me_method ") + (format == VideoCodecH264 ? kX264Searches : kSearches)[me];
+}
+
 // Table M and the per-format extras, or the chosen preset files.
 std::string MotionOptions(int format, bool interlaced) {
     const std::string chosen = GetPrefString("videoenc.ffmpeg.preset");
     if (!chosen.empty()) return PresetFiles(chosen);
-    std::string out = ThePrefs().BuildOptionsSpaced(kTableM);
+    std::string out = MotionSearch(format) + ThePrefs().BuildOptionsSpaced(kTableM);
     std::string flags = interlaced ? "+ilme+ildct" : "";
     if (format == VideoCodecH264) {
         const int level = GetPrefInt("videoenc.x264.level");

@@ -54,6 +54,7 @@ TEST(FFmpegCommandLine, Table) {
          {" -noise_reduction 200", " -data_partitioning 1", " -flags +aic", " -vcodec h263"}, {"-nr ", " -part"}},
         {"interlaced, top field first", {{"overall.video.format", "MPEG4"}}, 1, 1,
          {" -flags +ilme+ildct", " -top 1"}, {}, 0, 't'},
+        {"libx264 gets a search of its own", {}, 1, 1, {" -me_method dia"}, {"epzs"}},
         {"Xvid gets its tag", {{"overall.video.format", "Xvid"}}, 1, 1, {" -vtag XVID", " -vcodec libxvid"}, {}},
         {"a chosen fourcc", {{"overall.video.fourcc", "DX50"}}, 1, 1, {" -vtag \"DX50\""}, {"XVID"}},
         {"Dirac is vc2 now", {{"overall.video.format", "Dirac"}}, 1, 1, {" -vcodec vc2"}, {" -threads"}},
