@@ -2,9 +2,12 @@
 
 #include "core/host/logger.h"
 #include "core/prefs/pref_access.h"
+#include "encoders/amv_encoder.h"
 #include "encoders/cuda_encoder.h"
+#include "encoders/ffmpeg_encoder.h"
 #include "encoders/intel_encoder.h"
 #include "encoders/jm_encoder.h"
+#include "encoders/theora_encoder.h"
 #include "encoders/vpx_encoder.h"
 #include "encoders/x264_encoder.h"
 #include "kzcommon/value_utils.h"
@@ -16,6 +19,9 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderIntel: return std::make_unique<CIntelEnc>();
         case VideoEncoderJm: return std::make_unique<CJMEnc>();
         case VideoEncoderVpx: return std::make_unique<CVPXEnc>();
+        case VideoEncoderFFmpeg: return std::make_unique<CFFmpeg>();
+        case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
+        case VideoEncoderTheora: return std::make_unique<CTheoraEncoder>();
         default: break;
     }
     Logger log("VideoEnc");
@@ -40,6 +46,8 @@ std::string GetContainerExtension(int32_t containerId, bool audioOnly) {
         case ContainerOgg: return "ogg";
         case ContainerWebm: return "webm";
         case ContainerRealMedia: return "rm";
+        case ContainerDv: return "dv";
+        case ContainerNut: return "nut";
         default: break;
     }
     switch (GetPrefInt("overall.video.format")) {

@@ -55,11 +55,8 @@ TEST_F(JobPrepareTest, ChoosesSourcesEncodersAndMultiplexer) {
         {"VP8 and Vorbis into WebM",
          {{"overall.video.format", 1}, {"overall.container.format", 17}, {"overall.audio.format", 2}}, none, 5, 1,
          MuxerMatroska, 0, 0, 1},
-        // FFmpeg would write both streams itself, but the build has no FFmpeg
-        // video encoder: the named multiplexer takes them, and the encoder is
-        // chosen again for it.
-        {"an FFmpeg pair without multiplexer gets the named one and x264 for it", {{"overall.audio.format", 7}},
-         none, 0, 13, MuxerMatroska, 0, 0, 2},
+        // An audio format FFmpeg encodes: FFmpeg writes both streams into the container itself.
+        {"an FFmpeg pair needs no multiplexer", {{"overall.audio.format", 7}}, none, 10, 13, -1, 0, 0, 5},
         {"an MPEG TS source decodes through the script bridge with its audio", {},
          [](Task& t) { UseFile(t, "/media/clip.ts"); }, 0, 0, MuxerMatroska, 2, 0, 2},
         {"a source with a DFSC stream likewise", {}, [](Task& t) { SetString(&t.videoStreams[0].codec, "DFSC"); }, 0,
@@ -292,7 +289,7 @@ TEST_F(JobPrepareTest, AMissingVideoEncoderFailsTheTaskBeforeAnythingStarts) {
         {"an encoder number the factory has no class for",
          {{"overall.video.autoEncoder", 0}, {"overall.video.encoder", 9}},
          0},
-        {"FFmpeg chosen for streaming, not built in", {}, 1},
+        {"MEncoder chosen automatically for Huffyuv, not built in", {{"overall.video.format", 20}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -78,7 +78,9 @@ TEST_F(TaskRunTest, SettingsThatCannotWorkFailBeforeAnythingStarts) {
     } cases[] = {
         {"container", {{"overall.container.format", "2"}}, TaskError::VideoFormat},
         {"audio format", {{"overall.audio.format", "FLAC"}}, TaskError::AudioFormat},
-        {"video format without an encoder", {{"overall.video.format", "6"}}, TaskError::VideoEncoder},
+        {"video format without an encoder", {{"overall.video.format", "Huffyuv"}}, TaskError::VideoEncoder},
+        {"video format the multiplexer cannot take", {{"overall.video.format", "Flash Video"}},
+         TaskError::VideoFormat},
     };
     ClipSpec spec;
     spec.audio = true;
