@@ -3,7 +3,6 @@
 #include "gui/file_list.h"
 
 #include "core/files/file_types.h"
-#include "core/files/folder_walk.h"
 #include "core/files/path_text.h"
 #include "core/files/subtitle_beside.h"
 #include "core/host/logger.h"
@@ -11,6 +10,7 @@
 #include "core/prefs/pref_access.h"
 #include "core/tasks/cue_sheet.h"
 #include "core/tasks/playlist_text.h"
+#include "core/tasks/queue_folder_walk.h"
 #include "core/tasks/task_queue.h"
 #include "gui/gui_strings.h"
 #include "kzcommon/file_utils.h"
@@ -122,16 +122,9 @@ Task* CFileList::AddCueSheet(const char* path, const char* alias, int chapter) {
 int CFileList::AddFolder(const char* folder, bool recursive) {
     if (scanning_ || !folder) return 0;
     scanning_ = true;
-    std::string root(folder);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    FolderWalk walk;
-    walk.depth = recursive ? -1 : 0;
-    walk.pattern = GetPrefString("overall.generic.wildcard");
-    if (walk.pattern.empty()) walk.pattern = "*";
-    walk.extensions = SplitExtensionList(GetPrefString("overall.generic.fileTypes"));
     const int before = queuedCount_;
     // A file that queues nothing (an empty playlist, say) is passed by; only a full table ends the scan.
-    WalkFolderFiles(root, walk, [this](const std::string& path) {
+    WalkFolderFiles(folder, QueueFolderWalk(recursive ? -1 : 0), [this](const std::string& path) {
         AddFile(path.c_str(), nullptr, 0, 0);
         return FreeTaskSlots() > 0;
     });

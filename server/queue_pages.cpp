@@ -2,12 +2,12 @@
 // and the folder additions they make.
 #include "server/web_handlers.h"
 
-#include "core/files/folder_walk.h"
 #include "core/host/host_event.h"
 #include "core/host/logger.h"
 #include "core/job/task_scan.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/engine_state.h"
+#include "core/tasks/queue_folder_walk.h"
 #include "core/tasks/task_queue.h"
 #include "server/http_request.h"
 #include "server/web_interface_hooks.h"
@@ -119,13 +119,7 @@ Task* QueueFileFromServer(const char* path, int position) {
 }
 
 int AddFolderEntries(const std::string& folder, int depth) {
-    FolderWalk walk;
-    walk.depth = depth;
-    walk.pattern = GetPrefString("overall.generic.wildcard") ? GetPrefString("overall.generic.wildcard") : "";
-    if (walk.pattern.empty()) walk.pattern = "*";
-    const char* types = GetPrefString("overall.generic.fileTypes");
-    walk.extensions = SplitExtensionList(types ? types : "");
-    return WalkFolderFiles(folder, walk, [](const std::string& path) { return QueueFileFromServer(path.c_str()) != nullptr; });
+    return WalkFolderFiles(folder, QueueFolderWalk(depth), [](const std::string& path) { return QueueFileFromServer(path.c_str()) != nullptr; });
 }
 
 int AddFolderToQueue(const std::string& folder, bool recursive) {
