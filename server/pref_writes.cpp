@@ -24,18 +24,13 @@
 
 namespace {
 
-// Keys only the local user may change.
-bool NeedsLocalUser(const PrefNode* node) {
-    return IsProtectedPrefKey(node->fullKey.c_str()) || node->type == PrefType::File || node->type == PrefType::Dir;
-}
-
 // Sets one key from a web text: false, with the value left as it was, for a
 // missing key, a key this client may not change, or a text that does not read
 // as the key's type.
 bool SetFromWeb(const char* key, const char* value, bool localUser) {
     Prefs& prefs = ThePrefs();
     PrefNode* node = prefs.Lookup(key);
-    if (!node || !node->IsLeaf() || (!localUser && NeedsLocalUser(node))) return false;
+    if (!node || !node->IsLeaf() || (!localUser && IsLocalUserOnlyPref(*node))) return false;
     std::lock_guard<std::recursive_mutex> lock(prefs.mutex());
     const std::string before = prefs.GetValueString(key);
     if (prefs.SetFromText(key, value)) return true;

@@ -105,13 +105,6 @@ XMLRPC_VALUE PrefsGet(XMLRPC_SERVER, XMLRPC_REQUEST request, void*) {
     }
 }
 
-// Keys a network client never changes: those that choose a program or hold
-// its options, and files and folders (the log file, the streaming cache that
-// is a document root, the output folder).
-bool IsRefusedKey(const PrefNode& node) {
-    return IsProtectedPrefKey(node.fullKey.c_str()) || node.type == PrefType::File || node.type == PrefType::Dir;
-}
-
 // The value as a text the preference's type reads; none for a value type
 // that does not fit the preference.
 std::optional<std::string> ValueText(const PrefNode& node, XMLRPC_VALUE value) {
@@ -157,7 +150,7 @@ XMLRPC_VALUE PrefsSet(XMLRPC_SERVER, XMLRPC_REQUEST request, void*) {
     RpcLog().Log(LogCut(std::string(key) + " set"));
     Prefs& prefs = ThePrefs();
     PrefNode* node = prefs.Lookup(key);
-    if (!node || !node->IsLeaf() || IsRefusedKey(*node)) return XmlRpcBool(false);
+    if (!node || !node->IsLeaf() || IsLocalUserOnlyPref(*node)) return XmlRpcBool(false);
     const std::optional<std::string> text = ValueText(*node, XmlRpcParam(request, 1));
     if (!text) return XmlRpcBool(false);
     {

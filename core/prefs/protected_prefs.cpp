@@ -1,5 +1,7 @@
 #include "core/prefs/protected_prefs.h"
 
+#include "core/prefs/prefs.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -15,4 +17,8 @@ bool IsProtectedPrefKey(const char* key) {
     const std::string_view last = std::string_view(lower).substr(dot == std::string::npos ? 0 : dot + 1);
     return last.starts_with("path") || last.ends_with("path") || last == "command" || last == "options" ||
            lower == "muxer.atom.ini";  // its lines are the atom tool's options
+}
+
+bool IsLocalUserOnlyPref(const PrefNode& node) {
+    return IsProtectedPrefKey(node.fullKey.c_str()) || node.type == PrefType::File || node.type == PrefType::Dir;
 }
