@@ -27,11 +27,6 @@ bool IsPortNumber(const char* text) {
     return port >= 1 && port <= 65535;
 }
 
-int PostCommand(const std::string& text) {
-    WebInterfaceHooks hooks = GetWebInterfaceHooks();
-    return hooks.postRemoteCommand ? hooks.postRemoteCommand(text.c_str()) : -1;
-}
-
 }  // namespace
 
 uint32_t HandleProgressQuery(HttpRequestParam* p) {
@@ -57,7 +52,7 @@ uint32_t HandlePut(HttpRequestParam* p) {
         WebInterfaceHooks hooks = GetWebInterfaceHooks();
         if (hooks.openInBrowser) hooks.openInBrowser(blank);
     }
-    PostCommand("show_ui");
+    PostRemoteCommand("show_ui");
     const char* url = GetQueryVar(vars, "url");
     return url ? ReplyRedirect(p, url) : ReplyText(p, "OK");
 }
@@ -77,7 +72,7 @@ uint32_t HandleUiAction(HttpRequestParam* p) {
     }
     std::string text = cmd;
     if (arg) text += std::string(" ") + arg;
-    return ReplyText(p, PostCommand(text) != 0 ? "Error" : "OK");
+    return ReplyText(p, PostRemoteCommand(text.c_str()) != 0 ? "Error" : "OK");
 }
 
 uint32_t HandleStartPage(HttpRequestParam* p) {

@@ -13,6 +13,11 @@ void SetWebInterfaceHooks(const WebInterfaceHooks& hooks) { g_hooks.Set(hooks); 
 
 WebInterfaceHooks GetWebInterfaceHooks() { return g_hooks.Get(); }
 
+int PostRemoteCommand(const char* text) {
+    WebInterfaceHooks hooks = GetWebInterfaceHooks();
+    return hooks.postRemoteCommand ? hooks.postRemoteCommand(text) : -1;
+}
+
 void NotifyHostFromServer(HostEvent event, intptr_t first, intptr_t second) {
     WebInterfaceHooks hooks = GetWebInterfaceHooks();
     if (hooks.postToGui) hooks.postToGui([event, first, second] { SendHostEvent(event, first, second); });

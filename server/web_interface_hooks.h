@@ -68,6 +68,10 @@ struct HttpServer;
 void SetWebInterfaceHooks(const WebInterfaceHooks& hooks);
 WebInterfaceHooks GetWebInterfaceHooks();
 
+// A text command for the GUI thread through the installed hook: 0 queued, -1
+// refused or no hook.
+int PostRemoteCommand(const char* text);
+
 // Sends a host event that carries only numbers (a refresh, a queue change)
 // from the server thread without waiting for the GUI: posted to the GUI
 // thread when the shell is installed, sent at once otherwise.

@@ -28,11 +28,6 @@ constexpr int kRefreshPrefs = 2;
 // start meanwhile would toggle the run off again.
 std::atomic<bool> g_startPending{false};
 
-int PostCommand(const char* text) {
-    WebInterfaceHooks hooks = GetWebInterfaceHooks();
-    return hooks.postRemoteCommand ? hooks.postRemoteCommand(text) : -1;
-}
-
 void PostGuiCall(std::function<void()> call) {
     WebInterfaceHooks hooks = GetWebInterfaceHooks();
     if (hooks.postToGui) hooks.postToGui(std::move(call));
@@ -79,7 +74,7 @@ bool RunUnderWay() {
 XMLRPC_VALUE JobsStart(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
     if (RunUnderWay()) return XmlRpcBool(false);
     g_startPending = true;
-    if (PostCommand("start") != 0) {
+    if (PostRemoteCommand("start") != 0) {
         g_startPending = false;
         return XmlRpcBool(false);
     }
@@ -89,13 +84,13 @@ XMLRPC_VALUE JobsStart(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
 
 XMLRPC_VALUE JobsStop(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
     if (!RunUnderWay()) return XmlRpcBool(false);
-    PostCommand("stop");
+    PostRemoteCommand("stop");
     return XmlRpcBool(true);
 }
 
 template <const char* Command>
 XMLRPC_VALUE PostAndAnswerTrue(XMLRPC_SERVER, XMLRPC_REQUEST, void*) {
-    PostCommand(Command);
+    PostRemoteCommand(Command);
     return XmlRpcBool(true);
 }
 
@@ -107,7 +102,7 @@ constexpr char kAddDir[] = "add_dir";
 constexpr char kAddTrack[] = "add_track";
 
 XMLRPC_VALUE DialogsShowMain(XMLRPC_SERVER, XMLRPC_REQUEST request, void*) {
-    PostCommand(XmlRpcIntParam(request, 0, 0) ? "show_ui" : "show_ui 0");
+    PostRemoteCommand(XmlRpcIntParam(request, 0, 0) ? "show_ui" : "show_ui 0");
     return XmlRpcBool(true);
 }
 
