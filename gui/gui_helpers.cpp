@@ -1,19 +1,18 @@
 #include "gui/gui_helpers.h"
 
-#include "core/engine/program_start.h"
 #include "core/engine/web_server_link.h"
 #include "core/engine/web_urls.h"
 #include "core/host/engine_host.h"
 #include "core/host/host_event.h"
 #include "core/job/task_scan.h"
 #include "core/prefs/pref_access.h"
-#include "core/prefs/prefs.h"
 #include "core/tasks/task.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main_base.h"
 #include "gui/file_list.h"
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
+#include "gui/preset_switch.h"
 #include "gui/rss_feed.h"
 #include "gui/startup_state.h"
 #include "gui/web_links.h"
@@ -85,11 +84,6 @@ Task* ImportFeedOnce(const std::string& url, std::set<std::string>& fetched) {
         }
     }
     return last;
-}
-
-void Revert() {
-    RevertPreferences();
-    LoadProgramValueFiles();
 }
 
 }  // namespace
@@ -197,12 +191,12 @@ int OpenUrl(const char* path) {
 void AutoRevertPrefs() {
     if (GetTime() - g_lastRevertMs <= kRevertIntervalMs) return;
     switch (GetPrefInt("overall.generic.autoRevert")) {
-        case 1: Revert(); break;
+        case 1: RevertToProgramDefaults(); break;
         case 2: {
             int32_t answer = SendHostEvent(HostEvent::AskPersistChoice, HostArg(GuiText("revert_notice")));
             const bool yes = (answer & 1) != 0;
             if (answer & kPersistBit) SetPrefInt("overall.generic.autoRevert", yes ? 1 : 0);
-            if (yes) Revert();
+            if (yes) RevertToProgramDefaults();
             break;
         }
         default: break;
