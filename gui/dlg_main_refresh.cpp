@@ -2,6 +2,7 @@
 // page, and the tree that describes the selected task (with its benchmark
 // figures and its output once it is done).
 #include "core/engine/codec_queries.h"
+#include "core/files/path_text.h"
 #include "core/job/task_scan.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task_queue.h"
@@ -47,12 +48,7 @@ std::string FormatsSummary() {
     return text;
 }
 
-const char* FileNameOf(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
-bool IsNullDevice(const char* path) { return !std::strcmp(path, "NUL") || !std::strcmp(path, "/dev/null"); }
+const char* FileNameOf(const char* path) { return path + NameStart(path); }
 
 void AddBenchmark(SummarySink& sink, const Task& task, const char* output) {
     const double elapsed = task.benchElapsed;
@@ -138,7 +134,7 @@ void CDlgMain::FillSourceTree() {
     const char* output = task->destFile ? task->destFile.str() : nullptr;
     const bool done = task->state == TaskState::Done;
     if (done && task->benchElapsed > 0) AddBenchmark(sink, *task, output);
-    if (done && output && !IsNullDevice(output) && FileExist(output)) {
+    if (done && output && !IsNullOutput(output) && FileExist(output)) {
         if (!outputProbe || std::strcmp(outputProbe->source.str(), output) != 0) {
             if (outputProbe) outputProbe->Free();
             outputProbe = AllocTask(output);
