@@ -308,21 +308,26 @@ bool IsRemoteCommandAllowed(const char* text) {
     return verb && verb->remote;
 }
 
+namespace {
+
+// False, with a log line, for a command the network may not send.
+bool AdmitRemote(const char* text) {
+    if (IsRemoteCommandAllowed(text)) return true;
+    Logger().Log(std::string("Remote command refused: ") + (text ? text : ""));
+    return false;
+}
+
+}  // namespace
+
 int SendRemoteTextCommand(const char* text) {
-    if (!IsRemoteCommandAllowed(text)) {
-        Logger().Log(std::string("Remote command refused: ") + (text ? text : ""));
-        return -1;
-    }
+    if (!AdmitRemote(text)) return -1;
     int result = -1;
     WithMainWindow([&](CDlgMainBase& main) { result = SendWindowMessage(main.hwnd, MsgApp, 0, HostArg(text)) ? 0 : -1; });
     return result;
 }
 
 int PostRemoteTextCommand(const char* text) {
-    if (!IsRemoteCommandAllowed(text)) {
-        Logger().Log(std::string("Remote command refused: ") + (text ? text : ""));
-        return -1;
-    }
+    if (!AdmitRemote(text)) return -1;
     return PostToGui([command = std::string(text)] {
         WithMainWindow([&](CDlgMainBase& main) { SendWindowMessage(main.hwnd, MsgApp, 0, HostArg(command.c_str())); });
     });
