@@ -1,5 +1,6 @@
 #include "gui/drop_target.h"
 
+#include "core/files/path_text.h"
 #include "gui/dlg_main_base.h"
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
@@ -9,14 +10,9 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
-#include <strings.h>
-
 namespace {
 
-bool IsXmlName(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot != std::string::npos && strcasecmp(name.c_str() + dot + 1, "xml") == 0;
-}
+bool IsXmlName(const std::string& name) { return HasExtension(name, "xml"); }
 
 uint32_t HeldKeys() {
     uint32_t keys = 0;

@@ -1,5 +1,6 @@
 #include "sources/disc_access.h"
 
+#include "core/files/path_text.h"
 #include "core/prefs/pref_access.h"
 #include "core/tools/child_process.h"
 #include "kzcommon/value_utils.h"
@@ -229,12 +230,9 @@ std::string GetDiscInfo(int kind, int number, const char* discRoot, const std::f
 }
 
 bool ParseCdTrackPath(const std::string& path, std::string* drive, int* track) {
-    const size_t dot = path.rfind('.');
+    const size_t dot = ExtensionStart(path);
     const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || slash == std::string::npos || slash == 0 || dot < slash + 3) return false;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != "cda") return false;
+    if (!HasExtension(path, "cda") || slash == std::string::npos || slash == 0 || dot < slash + 3) return false;
     const char tens = path[dot - 2], ones = path[dot - 1];
     if (!std::isdigit(static_cast<unsigned char>(tens)) || !std::isdigit(static_cast<unsigned char>(ones))) return false;
     const int number = (tens - '0') * 10 + (ones - '0');

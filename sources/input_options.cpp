@@ -1,6 +1,7 @@
 // The decoding options of MPlayer and MEncoder, and the demultiplexer hints.
 #include "core/tasks/engine_state.h"
 #include "core/files/file_types.h"
+#include "core/files/path_text.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
@@ -50,10 +51,7 @@ std::string SubtitleFile(const Task& task) {
 // VobSub takes the name shared by the .idx and .sub files. Only a dot in the
 // file name starts the extension, not one in a folder name.
 std::string WithoutExtension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
+    return path.substr(0, ExtensionStart(path));
 }
 
 // -sub takes a list of files separated by commas; a comma inside a name is escaped.

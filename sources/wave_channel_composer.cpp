@@ -2,6 +2,7 @@
 // "audiofilter.channels.channel<i>" names, beside the task's source.
 #include "sources/wave_file_source.h"
 
+#include "core/files/path_text.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
@@ -32,14 +33,10 @@ int CMultiWaveFileSource::ChannelsFor(int channelsItem) {
 }
 
 std::string CMultiWaveFileSource::ChannelFile(const std::string& sourcePath, int feedingFile) {
-    const size_t dot = sourcePath.rfind('.');
-    const size_t slash = sourcePath.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-    std::string extension = sourcePath.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const size_t dot = ExtensionStart(sourcePath);
+    if (dot == sourcePath.size()) return std::string();
     std::string path = sourcePath;
-    if (extension != "wav") path = sourcePath.substr(0, dot) + "1.wav";
+    if (!HasExtension(sourcePath, "wav")) path = sourcePath.substr(0, dot) + "1.wav";
     const size_t digitAt = path.rfind('.') - 1;
     if (digitAt == std::string::npos || !std::isdigit(static_cast<unsigned char>(path[digitAt]))) return std::string();
     const int digit = path[digitAt] - '0' - 1 + feedingFile;

@@ -26,6 +26,20 @@ size_t ExtensionStart(std::string_view path) {
     return dot == std::string_view::npos || dot < NameStart(path) ? path.size() : dot;
 }
 
+bool HasExtension(std::string_view path, std::string_view extension) {
+    const size_t dot = ExtensionStart(path);
+    if (dot == path.size() || path.size() - dot - 1 != extension.size()) return false;
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[dot + 1 + i])) !=
+            std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    return true;
+}
+
+bool IsRootedPath(std::string_view path) {
+    return path.starts_with('/') || (path.size() > 1 && path[1] == ':') || path.starts_with("\\\\");
+}
+
 bool IsNullOutput(std::string_view path) { return path == "NUL" || path == "/dev/null"; }
 
 void PathString::Assign(std::string_view text) {

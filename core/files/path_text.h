@@ -14,6 +14,11 @@ size_t NameStart(std::string_view path);
 // Where the extension of the file name begins (its last '.'); the path's
 // length when the name has none (a '.' of a folder name does not count).
 size_t ExtensionStart(std::string_view path);
+// Whether the file name's extension is the given one, letters in any case ("a.CDA" has "cda").
+bool HasExtension(std::string_view path, std::string_view extension);
+// A path that names its own root: "/...", a drive ("C:..."), a share ("\\\\...").
+// A relative path is read against a folder instead.
+bool IsRootedPath(std::string_view path);
 // "NUL" and "/dev/null": an output that is thrown away.
 bool IsNullOutput(std::string_view path);
 

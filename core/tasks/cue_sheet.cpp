@@ -88,10 +88,6 @@ CueItem ReadItem(std::string_view line) {
     return item;
 }
 
-bool IsAbsolute(std::string_view path) {
-    return (!path.empty() && path.front() == '/') || (path.size() > 1 && path[1] == ':');
-}
-
 }  // namespace
 
 int32_t CCueSheet::Parse() {
@@ -112,7 +108,7 @@ int32_t CCueSheet::Parse() {
         CueItem item = ReadItem(line);
         tracks[current].items.push_back(item);
         if (item.keyword == "FILE") {
-            audioPath = IsAbsolute(item.argument) ? item.argument : sheetFolder + item.argument;
+            audioPath = IsRootedPath(item.argument) ? item.argument : sheetFolder + item.argument;
         } else if (item.keyword == "INDEX") {
             int64_t ms = item.hasRest ? IndexTime(item.rest) : -1;
             if (ms < 0) continue;

@@ -1,5 +1,6 @@
 #include "core/tasks/playlist_text.h"
 
+#include "core/files/path_text.h"
 #include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 
@@ -30,8 +31,7 @@ int32_t SecondsToMs(int seconds) {
 }
 
 bool IsAbsoluteOrAddress(std::string_view path) {
-    return path.front() == '/' || path.find("://") != std::string_view::npos ||
-           (path.size() > 1 && path[1] == ':') || path.substr(0, 2) == "\\\\";
+    return IsRootedPath(path) || path.find("://") != std::string_view::npos;
 }
 
 // One tag line (the text after '#') into the entry being described; unknown tags are passed by.

@@ -42,4 +42,18 @@ TEST(PathText, Helpers) {
     EXPECT_EQ("only", ReadLine("only"));
 }
 
+TEST(PathText, ExtensionsAndRoots) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        bool has;
+    } cases[] = {
+        {"/cd/Track01.CDA", "cda", true}, {"/a.wav/clip", "wav", false}, {"/a/clip.wave", "wav", false},
+        {"/a/clip.", "", true},           {"/a/clip", "", false},        {"x.Xml", "xml", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.has, HasExtension(c.path, c.extension)) << c.path;
+    for (const char* rooted : {"/srv/a", "C:\\a", "c:a", "\\\\server\\share"}) EXPECT_TRUE(IsRootedPath(rooted)) << rooted;
+    for (const char* relative : {"a/b", "", "\\a", "http://h/x"}) EXPECT_FALSE(IsRootedPath(relative)) << relative;
+}
+
 }  // namespace
