@@ -1,6 +1,7 @@
 #include "platform/cpu_details.h"
 
-#include <cpuid.h>
+#include "platform/cpu_info.h"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -39,12 +40,12 @@ int32_t BrandClockMHz(const std::string& name) {
 }
 
 void ReadCpuid(CpuDetails& d) {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return;
-    d.signature = eax;
-    d.brandIndex = static_cast<int32_t>(ebx & 0xFF);
-    d.logicalPerPackage = static_cast<int32_t>((ebx >> 16) & 0xFF);
-    d.apicId = static_cast<int32_t>(ebx >> 24);
+    if (Cpuid(0).eax < 1) return;
+    const CpuidRegs leaf1 = Cpuid(1);
+    d.signature = leaf1.eax;
+    d.brandIndex = static_cast<int32_t>(leaf1.ebx & 0xFF);
+    d.logicalPerPackage = static_cast<int32_t>((leaf1.ebx >> 16) & 0xFF);
+    d.apicId = static_cast<int32_t>(leaf1.ebx >> 24);
 }
 
 // The first processor's block of /proc/cpuinfo and the packages of all; false when none is listed.
@@ -74,11 +75,6 @@ bool ReadProcCpuinfo(CpuDetails& d, const std::string& path) {
     }
     d.packages = packages.empty() ? 1 : static_cast<int32_t>(packages.size());
     return processors > 0;
-}
-
-int32_t CacheKB(int name) {
-    long bytes = sysconf(name);
-    return bytes > 0 ? static_cast<int32_t>(bytes / 1024) : 0;
 }
 
 }  // namespace

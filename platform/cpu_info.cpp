@@ -10,23 +10,7 @@
 
 namespace {
 
-struct CpuidRegs {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-
-// Zeroes when the leaf is beyond what the processor answers.
-CpuidRegs Cpuid(unsigned leaf) {
-    CpuidRegs r;
-    if (!__get_cpuid(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx)) r = CpuidRegs{};
-    return r;
-}
-
 int32_t Bit(unsigned word, int bit) { return (word >> bit) & 1u; }
-
-int32_t CacheKB(int name) {
-    long bytes = sysconf(name);
-    return bytes > 0 ? static_cast<int32_t>(bytes / 1024) : 0;
-}
 
 // Distinct (physical id, core id) pairs of /proc/cpuinfo; 0 when it lists none.
 int32_t CountCores() {
@@ -56,6 +40,17 @@ std::string BrandString() {
 }
 
 }  // namespace
+
+CpuidRegs Cpuid(unsigned leaf) {
+    CpuidRegs r;
+    if (!__get_cpuid(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx)) r = CpuidRegs{};
+    return r;
+}
+
+int32_t CacheKB(int sysconfName) {
+    long bytes = sysconf(sysconfName);
+    return bytes > 0 ? static_cast<int32_t>(bytes / 1024) : 0;
+}
 
 std::string ReduceBlankRuns(const std::string& text) {
     std::string out;

@@ -35,5 +35,13 @@ struct CpuInfo {
     int Query();
 };
 
+// The registers of one cpuid leaf; zeroes when the leaf is beyond what the processor answers.
+struct CpuidRegs {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+CpuidRegs Cpuid(unsigned leaf);
+// A cache size of sysconf (_SC_LEVEL1_DCACHE_SIZE ...) in KB; 0 when the system does not tell.
+int32_t CacheKB(int sysconfName);
+
 // The text with every run of blanks reduced to one blank.
 std::string ReduceBlankRuns(const std::string& text);
