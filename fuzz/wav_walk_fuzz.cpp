@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes walked as a WAVE file. Whatever the chunks
 // claim, the walk must end, never read outside the bytes, and any layout it
 // accepts must describe whole frames inside them.
-#include "sources/wav_file_walk.h"
+#include "core/media/wav_file_walk.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // integers (24-bit and 16-bit as they are).
 #pragma once
 
-#include "sources/wav_file_walk.h"
+#include "core/media/wav_file_walk.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,9 @@
 // The automatic choice of a job's video and audio source types.
 #include "core/job/job_format_ids.h"
-#include "core/media/wav_header.h"
+#include "core/media/wav_file_walk.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -16,22 +13,12 @@ bool UsesExtraAudioFile(const Task* task) {
     return (task->flags & TaskUsesAudioFile) && task->audioFile.get() && *task->audioFile.get();
 }
 
-// Whether the waveform file source can play the file itself: integer or
-// 32-bit float PCM, or a file without a RIFF header (raw PCM). Others, and
-// headers cut short, go to the player.
+// Whether the waveform file source can play the file itself: the walk it
+// positions itself by finds integer or 32-bit float PCM, or a file without a
+// RIFF header (raw PCM). Others, and files cut short, go to the player.
 bool WaveformSourcePlays(const char* path) {
-    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) return false;
-    char tag[4] = {};
-    const bool tagged = ::pread(fd, tag, sizeof tag, 0) == sizeof tag &&
-                        (std::memcmp(tag, "RIFF", 4) == 0 || std::memcmp(tag, "RF64", 4) == 0);
-    WavHeader header;
-    ByteReader read = [fd](void* buffer, int bytes) { return static_cast<int>(::read(fd, buffer, static_cast<size_t>(bytes))); };
-    const bool readable = ReadWavHeader(read, header) == 0;
-    ::close(fd);
-    if (!tagged) return true;
-    return readable && !WavFormatProblem(header.formatTag, header.channels, header.sampleRate, header.blockAlign,
-                                         header.bitsPerSample);
+    WavFileLayout layout;
+    return WalkWavPath(path, layout, nullptr) == 0;
 }
 
 }  // namespace

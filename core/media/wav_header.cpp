@@ -1,19 +1,16 @@
 #include "core/media/wav_header.h"
 
+#include "core/media/little_endian.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr uint16_t kWavFormatExtensible = 0xFFFE;
 // Of an extensible format chunk: the sub-format GUID, whose first two bytes are the tag.
-constexpr int kSubFormatOffset = 24;
-constexpr int kFmtBytesRead = kSubFormatOffset + 2;
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
+constexpr uint32_t kSubFormatOffset = 24;
+static_assert(kWavFormatChunkBytesRead == kSubFormatOffset + 2);
 
 // Reads and drops count bytes; false when the stream ends first.
 bool Skip(const ByteReader& read, uint64_t count) {
@@ -86,6 +83,21 @@ uint32_t InitWavHeader(WavHeader& header, int sampleRate, int channels, int bits
     return header.riffSize;
 }
 
+const char* ParseWavFormatChunk(const unsigned char* chunk, uint32_t bytes, WavHeader& header) {
+    if (bytes < 16) return "a truncated format chunk";
+    header.formatTag = Le16(chunk);
+    if (header.formatTag == kWavFormatExtensible) {
+        if (bytes < kWavFormatChunkBytesRead) return "a truncated extensible format chunk";
+        header.formatTag = Le16(chunk + kSubFormatOffset);
+    }
+    header.channels = Le16(chunk + 2);
+    header.sampleRate = Le32(chunk + 4);
+    header.bytesPerSecond = Le32(chunk + 8);
+    header.blockAlign = Le16(chunk + 12);
+    header.bitsPerSample = Le16(chunk + 14);
+    return nullptr;
+}
+
 int ReadWavHeader(const ByteReader& read, WavHeader& header) {
     unsigned char riff[12];
     if (ReadFully(read, riff, sizeof riff) != sizeof riff) return -1;
@@ -107,19 +119,11 @@ int ReadWavHeader(const ByteReader& read, WavHeader& header) {
         }
         uint64_t skip = size + (size & 1);  // chunks are padded to even sizes
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16) return -1;
-            unsigned char fmt[kFmtBytesRead] = {};
-            int want = size < kFmtBytesRead ? static_cast<int>(size) : kFmtBytesRead;
-            if (ReadFully(read, fmt, want) != want) return -1;
-            skip -= static_cast<uint64_t>(want);
-            result.formatTag = Le16(fmt);
-            if (result.formatTag == kWavFormatExtensible && want == kFmtBytesRead)
-                result.formatTag = Le16(fmt + kSubFormatOffset);
-            result.channels = Le16(fmt + 2);
-            result.sampleRate = Le32(fmt + 4);
-            result.bytesPerSecond = Le32(fmt + 8);
-            result.blockAlign = Le16(fmt + 12);
-            result.bitsPerSample = Le16(fmt + 14);
+            unsigned char fmt[kWavFormatChunkBytesRead] = {};
+            const uint32_t want = std::min(size, kWavFormatChunkBytesRead);
+            if (ReadFully(read, fmt, static_cast<int>(want)) != static_cast<int>(want)) return -1;
+            skip -= want;
+            if (ParseWavFormatChunk(fmt, want, result)) return -1;
             haveFormat = true;
         }
         if (!Skip(read, skip)) return -1;

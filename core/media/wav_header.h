@@ -44,6 +44,12 @@ uint32_t InitWavHeader(WavHeader& header, int sampleRate, int channels, int bits
 // 0 on success; -1 when the bytes are not a WAVE header or end before "data".
 int ReadWavHeader(const ByteReader& read, WavHeader& header);
 
+// The bytes of a format chunk we read: an extensible chunk's sub-format tag ends here.
+constexpr uint32_t kWavFormatChunkBytesRead = 26;
+// The fields of a format chunk (the first bytes of it, up to kWavFormatChunkBytesRead) into
+// the header; an extensible chunk gives its sub-format's tag. Null when read, else why not.
+const char* ParseWavFormatChunk(const unsigned char* chunk, uint32_t bytes, WavHeader& header);
+
 // The header an encoder reading a WAVE stream expects: the 44-byte form up to
 // two channels of 16 bits or less; otherwise WAVE_FORMAT_EXTENSIBLE with the
 // usual speaker layout, which encoders need to place more channels.

@@ -5,7 +5,7 @@
 #include "core/prefs/pref_access.h"
 #include "core/prefs/prefs.h"
 #include "sources/wave_file_source.h"
-#include "sources/wav_file_walk.h"
+#include "core/media/wav_file_walk.h"
 #include "tests/sources/source_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,26 +1,18 @@
-#include "sources/wav_file_walk.h"
+#include "core/media/wav_file_walk.h"
+
+#include "core/media/little_endian.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr uint16_t kWavFormatExtensible = 0xFFFE;
 constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
 constexpr uint64_t kFourGiB = 1ull << 32;
-// An extensible format chunk: 16 bytes of the plain one, cbSize, valid bits, channel mask, then the sub-format GUID.
-constexpr uint32_t kExtensibleFmtBytes = 40;
-constexpr int kSubFormatOffset = 24;
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t Le64(const unsigned char* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 
 bool ReadExactly(const PositionedReader& read, uint64_t offset, void* buffer, uint64_t bytes) {
     return read(offset, buffer, bytes) == static_cast<int64_t>(bytes);
@@ -85,19 +77,16 @@ int WalkWavFile(const PositionedReader& read, uint64_t fileSize, WavFileLayout& 
             ds64Data = Le64(sizes + 8);
             haveDs64 = true;
         } else if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            unsigned char fmt[kExtensibleFmtBytes] = {};
-            if (size < 16) return Refuse(reason, "a truncated format chunk");
-            const uint32_t want = size < kExtensibleFmtBytes ? size : kExtensibleFmtBytes;
+            unsigned char fmt[kWavFormatChunkBytesRead] = {};
+            const uint32_t want = std::min(size, kWavFormatChunkBytesRead);
             if (!ReadExactly(read, offset, fmt, want)) return Refuse(reason, "a truncated format chunk");
-            layout.formatTag = Le16(fmt);
-            if (layout.formatTag == kWavFormatExtensible) {
-                if (want < kExtensibleFmtBytes) return Refuse(reason, "a truncated extensible format chunk");
-                layout.formatTag = Le16(fmt + kSubFormatOffset);
-            }
-            layout.channels = Le16(fmt + 2);
-            layout.sampleRate = Le32(fmt + 4);
-            layout.blockAlign = Le16(fmt + 12);
-            layout.bitsPerSample = Le16(fmt + 14);
+            WavHeader format;
+            if (const char* problem = ParseWavFormatChunk(fmt, want, format)) return Refuse(reason, problem);
+            layout.formatTag = format.formatTag;
+            layout.channels = format.channels;
+            layout.sampleRate = format.sampleRate;
+            layout.blockAlign = format.blockAlign;
+            layout.bitsPerSample = format.bitsPerSample;
             if (const char* problem = WavFormatProblem(layout.formatTag, layout.channels, layout.sampleRate,
                                                        layout.blockAlign, layout.bitsPerSample))
                 return Refuse(reason, problem);
