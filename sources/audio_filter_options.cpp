@@ -1,4 +1,5 @@
 // The -af chain of one audio track.
+#include "core/media/channel_choice.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
@@ -67,15 +68,7 @@ std::string ChannelItems() {
 // else what the decoding options ask the decoder for (MPlayer's default is 2).
 int ChainChannels(const AudioStreamInfo& track) {
     if (GetPrefInt("audiofilter.channels.enabled")) return GetPrefInt("audiofilter.channels.output");
-    switch (GetPrefInt("overall.audio.channels")) {
-        case 1:
-        case 2:
-        case 3: return 1;
-        case 4: return 2;
-        case 5: return 4;
-        case 6: return 6;
-        default: break;
-    }
+    if (int chosen = ChosenOutputChannels(GetPrefInt("overall.audio.channels"))) return chosen;
     if (int decoded = GetPrefInt("overall.decoding.channels")) return decoded;
     return track.channels > 0 ? track.channels : 2;
 }

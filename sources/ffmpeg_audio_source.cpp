@@ -1,5 +1,6 @@
 #include "sources/ffmpeg_audio_source.h"
 
+#include "core/media/channel_choice.h"
 #include "core/tools/child_process.h"
 #include "core/host/host_event.h"
 #include "core/tasks/join_paths.h"
@@ -15,16 +16,9 @@ namespace {
 // This source checks its start sooner than the others.
 constexpr int kAudioStartCheckMs = 200;
 
-const char* ChannelOption(int channels) {
-    switch (channels) {
-        case 1:
-        case 2:
-        case 3: return " -ac 1";
-        case 4: return " -ac 2";
-        case 5: return " -ac 4";
-        case 6: return " -ac 6";
-        default: return "";
-    }
+std::string ChannelOption(int channelsItem) {
+    const int channels = ChosenOutputChannels(channelsItem);
+    return channels ? " -ac " + FormatInt(channels) : std::string();
 }
 
 // The files of a join group are inputs each, played one after the other.

@@ -3,6 +3,7 @@
 #include "sources/wave_file_source.h"
 
 #include "core/files/path_text.h"
+#include "core/media/channel_choice.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/job/transcode_job.h"
@@ -24,12 +25,8 @@ const char* const kChannelFeeds[CMultiWaveFileSource::kMaxChannels] = {
 CMultiWaveFileSource::CMultiWaveFileSource() { CopyTag(log, "Waveform Channel Composer"); }
 
 int CMultiWaveFileSource::ChannelsFor(int channelsItem) {
-    switch (channelsItem) {
-        case 4: return 2;
-        case 5: return 4;
-        case 6: return 6;
-        default: return 1;  // the original (the files are mono), mono, left or right
-    }
+    const int chosen = ChosenOutputChannels(channelsItem);
+    return chosen ? chosen : 1;  // the original: the files are mono
 }
 
 std::string CMultiWaveFileSource::ChannelFile(const std::string& sourcePath, int feedingFile) {
