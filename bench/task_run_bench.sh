@@ -10,6 +10,10 @@
 # the same after taking off the task run's fixed cost, measured as its time
 # for a one-second clip less a tenth of the pipeline's (the stream scan and
 # the start checks of the decoders, which the bare pipeline does not have).
+# The same measure taken of the pipeline itself (its one-second run less a
+# tenth of its ten-second run) is the fixed cost the tools have on their own
+# (their starts, x264's flush, mkvmerge); the last column is what the task run
+# adds beyond it.
 # Usage: bench/task_run_bench.sh [build folder, default build/rel] [runs, default 3]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,13 +34,13 @@ now() { date +%s.%N; }
 printf '#!/bin/sh\necho "$@" > "%s/x264-options"\nexec x264 "$@"\n' "$work" > "$work/x264"
 chmod +x "$work/x264"
 
-pipeline() {
+pipeline() {  # clip name
   local out="$work/pipe" options
   rm -rf "$out" && mkdir "$out"
   options=$(sed 's/ --demuxer .*//; s/--no-progress //' "$work/x264-options")
-  ffmpeg -loglevel error -i "$work/clip.mkv" -an -f yuv4mpegpipe - |
+  ffmpeg -loglevel error -i "$work/$1.mkv" -an -f yuv4mpegpipe - |
     x264 --quiet $options --demuxer y4m -o "$out/video.264" - 2>/dev/null &
-  ffmpeg -loglevel error -i "$work/clip.mkv" -vn -f wav - | lame --quiet -b 128 - "$out/audio.mp3" &
+  ffmpeg -loglevel error -i "$work/$1.mkv" -vn -f wav - | lame --quiet -b 128 - "$out/audio.mp3" &
   wait
   mkvmerge -q -o "$out/clip.mkv" "$out/video.264" "$out/audio.mp3"
 }
@@ -62,12 +66,15 @@ best() {  # command...: the best wall time of the runs
   printf '%.2f' "$best_time"
 }
 
-printf '%-10s %12s %12s %8s %12s %14s\n' preset "pipeline s" "task run s" ratio "fixed s" "ratio w/o fixed"
+printf '%-10s %12s %12s %8s %12s %14s %16s %14s\n' preset "pipeline s" "task run s" ratio "fixed s" "ratio w/o fixed" \
+  "pipeline fixed s" "beyond it s"
 for preset in Veryfast Ultrafast; do
   t=$(best task_run "$preset" clip)
-  p=$(best pipeline)
+  p=$(best pipeline clip)
   f=$(best task_run "$preset" second)
+  q=$(best pipeline second)
   fixed=$(awk "BEGIN { print $f - $p / 10 }")
-  printf '%-10s %12s %12s %8.2f %12.2f %14.2f\n' "$preset" "$p" "$t" "$(awk "BEGIN { print $p / $t }")" "$fixed" \
-    "$(awk "BEGIN { print $p / ($t - $fixed) }")"
+  own=$(awk "BEGIN { print $q - $p / 10 }")
+  printf '%-10s %12s %12s %8.2f %12.2f %14.2f %16.2f %14.2f\n' "$preset" "$p" "$t" "$(awk "BEGIN { print $p / $t }")" \
+    "$fixed" "$(awk "BEGIN { print $p / ($t - $fixed) }")" "$own" "$(awk "BEGIN { print $fixed - $own }")"
 done
