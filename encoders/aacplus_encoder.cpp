@@ -129,6 +129,8 @@ bool CAACPlus::Open(const char* outputFile, Task* task, const char*) {
         return true;
     SendHostEvent(HostEvent::ErrorMessage, HostArg(CoreStrings().GetString("CT_INFO", 0, "CT_INFO")));
     CloseOutput();
+    // The empty file made for the plug-in's frames would pass for an output.
+    if (!streaming_) ::unlink(output_.c_str());
     return false;
 }
 

@@ -1,7 +1,9 @@
 #include "encoders/pcm_encoder.h"
 
 #include "core/job/job_thread_support.h"
+#include "core/job/transcode_job.h"
 #include "core/prefs/pref_access.h"
+#include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 #include "platform/pipe.h"
 
@@ -90,9 +92,16 @@ bool CPcm::Open(const char* outputFile, Task* task, const char*) {
     return true;
 }
 
+std::string CPcm::ChannelOutputName(int channel) const {
+    TranscodeJob* job = openTask_ ? openTask_->job : nullptr;
+    if (!job) return ChannelFileName(output_, channel);
+    // Named after the final name, and written, like the output itself, under an unfinished name until the run ends well.
+    return job->unfinished.NameFor(ChannelFileName(job->unfinished.FinalNameOf(output_), channel));
+}
+
 bool CPcm::CreateChannelFiles() {
     for (int channel = static_cast<int>(files_.size()) + 1; channel <= channels_; ++channel) {
-        const std::string name = ChannelFileName(output_, channel);
+        const std::string name = ChannelOutputName(channel);
         const int fd = CreateOutputFile(name);
         if (fd < 0) {
             // A channel without its file would be lost without a word.

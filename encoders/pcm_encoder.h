@@ -34,6 +34,8 @@ public:
     const char* GetExtension() override;
 
 private:
+    // The file a channel (from 1) of a split output is written to.
+    std::string ChannelOutputName(int channel) const;
     bool CreateChannelFiles();
     int WriteSplit(const uint8_t* data, int length);
     void CloseFiles();
