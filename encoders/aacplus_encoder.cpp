@@ -53,6 +53,9 @@ void RunInFolderOf(const std::string& path, const std::function<void()>& call) {
 std::string WriteConfigurationFile(const std::string& text) {
     std::string folder = GetPrefString("overall.task.tempdir");
     if (folder.empty()) folder = GetAppPath();
+    // The plug-in opens it from its own folder: a relative name would miss it there.
+    char current[PATH_MAX];
+    if (folder[0] != '/' && getcwd(current, sizeof current)) folder = std::string(current) + "/" + folder;
     if (folder.back() != '/') folder += '/';
     std::string path = folder + "kz-XXXXXX.ini";
     const int fd = mkostemps(path.data(), 4, O_CLOEXEC);

@@ -77,24 +77,29 @@ TEST_F(InProcessEncoderTasks, PcmWritesWavRawAndOneFilePerChannel) {
     const struct {
         const char* format;
         const char* separate;
+        const char* layout;
+        int channels;  // of each file
         std::vector<std::string> files;
     } cases[] = {
-        {"0", "0", {"tone.wav"}},
-        {"1", "0", {"tone.pcm"}},
-        {"0", "1", {"tone.wav", "tone_ch2.wav"}},
-        {"1", "1", {"tone.pcm", "tone_ch2.pcm"}},
+        {"0", "0", "Original", 2, {"tone.wav"}},
+        {"1", "0", "Original", 2, {"tone.pcm"}},
+        {"0", "1", "Original", 1, {"tone.wav", "tone_ch2.wav"}},
+        {"1", "1", "Original", 1, {"tone.pcm", "tone_ch2.pcm"}},
+        // The files follow the channels the samples come with, not those of the source.
+        {"0", "1", "Mono", 1, {"tone.wav"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + c.separate);
+        SCOPED_TRACE(std::string(c.format) + c.separate + c.layout);
         for (const std::string& name : FolderEntries(out)) RemoveFile((out + name).c_str(), 0);
         Set("audioenc.pcm.format", c.format);
         Set("audioenc.pcm.separate", c.separate);
+        Set("overall.audio.channels", c.layout);
         Task* task = QueueTone();
         ASSERT_NE(nullptr, task);
         ASSERT_GT(sourceSamples, 0);
         EXPECT_EQ(kEncoding, TranscodeTask(task)) << "error " << static_cast<int>(task->error);
         ASSERT_EQ(c.files, Outputs());
-        const int channels = c.files.size() == 1 ? 2 : 1;
+        const int channels = c.channels;
         for (const std::string& name : c.files) {
             SCOPED_TRACE(name);
             if (std::string(c.format) == "1") {
