@@ -40,8 +40,6 @@ public:
     // "audioenc.aacplus.bitrate".
     int GetBitrate(Task* task) override;
 
-    uint32_t OutputType() const { return outputType_; }
-
 private:
     bool StartPlugin(const std::string& configuration, int channels, int sampleRate, int bits);
     // Writes the coder's output; false when the output does not take it.

@@ -21,7 +21,8 @@ int CreateOutputFile(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-// Sorts interleaved frames into one run of samples per channel.
+// Sorts interleaved frames into one run of samples per channel; kSampleBytes 0
+// takes the sample size given at run time.
 template <size_t kSampleBytes>
 void Deal(const uint8_t* frames, size_t frameCount, size_t sampleBytes, std::vector<std::vector<uint8_t>>& channels) {
     const size_t count = channels.size();

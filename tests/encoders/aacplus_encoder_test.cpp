@@ -121,6 +121,7 @@ protected:
 
 // The last frames the coder holds reach the file: the frames cover every sample given.
 TEST_F(AacPlusStandIn, EncodesToAdtsAndKeepsTheTail) {
+    const std::filesystem::path startFolder = std::filesystem::current_path();
     const std::string out = dir.file("song.aac");
     std::unique_ptr<CAudioEncoder> encoder = Make();
     EXPECT_EQ(RawPcm, encoder->flags);
@@ -140,8 +141,13 @@ TEST_F(AacPlusStandIn, EncodesToAdtsAndKeepsTheTail) {
     encoder->Close();
     // The configuration file had a name of its own in the temporary folder; the plug-in read it whole.
     const std::string report = Report();
-    EXPECT_EQ(0u, report.find("create channels=2 rate=44100 bits=16 input=PCM  output=AACP\nconfig " + dir.path() + "/kz-"))
+    // The coder started with the plug-in's folder current; ours is current again.
+    const std::string plugin = VELQ_AACPLUS_STAND_IN;
+    const std::string pluginFolder = plugin.substr(0, plugin.rfind('/'));
+    EXPECT_EQ(0u, report.find("create channels=2 rate=44100 bits=16 input=PCM  output=AACP\nfolder " + pluginFolder +
+                              "\nconfig " + dir.path() + "/kz-"))
         << report;
+    EXPECT_EQ(startFolder, std::filesystem::current_path());
     const std::string tail =
         ".ini\n[audio_aacplus]\nsamplerate=44100\nchannelmode=2\nbitrate=65536\nv2enable=0\nbitstream=5\n"
         "signallingmode=0\nprepare\nfinish\n";

@@ -3,7 +3,8 @@
 // entry points and records (core/tools/winamp_plugins.h) that encodes LC-AAC
 // through libavcodec and gives out ADTS frames. It takes its rate, channels
 // and bitrate from the configuration file as the real one does, refuses a
-// start whose file disagrees with the call, and records what it was given.
+// start whose file disagrees with the call, and records what it was given
+// (the current folder at its start too).
 // The tests can make its coder misbehave.
 #include "encoders/aacplus_plugin.h"
 
@@ -11,6 +12,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 }
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +162,8 @@ STAND_IN_EXPORT WinampAudioCoder* CreateAudio3(int32_t channels, int32_t sampleR
     report << "create channels=" << channels << " rate=" << sampleRate << " bits=" << bits
            << " input=" << (inputType == kWinampPcmInput ? "PCM " : "other") << " output="
            << std::string(reinterpret_cast<const char*>(outputType), 4) << "\n";
+    char folder[4096];
+    report << "folder " << (getcwd(folder, sizeof folder) ? folder : "?") << "\n";
     report << "config " << (configFile ? configFile : "") << "\n" << config.at("text");
     g_report += report.str();
     const auto value = [&config](const char* key) {
