@@ -109,17 +109,6 @@ bool CAACPlus::Open(const char* outputFile, Task* task, const char*) {
 
     output_ = outputFile;
     streaming_ = output_ == "-";
-    if (streaming_) {
-        if (!pipe_.Open()) return false;
-        outputFd_ = pipe_.WriteEnd();
-    } else {
-        outputFd_ = ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (outputFd_ < 0) {
-            log.Log("The output file " + output_ + " cannot be created: " + std::strerror(errno));
-            return false;
-        }
-    }
-
     AacPlusConfig config;
     config.type = type;
     config.sampleRate = static_cast<int>(audio.sampleRate);
@@ -128,12 +117,25 @@ bool CAACPlus::Open(const char* outputFile, Task* task, const char*) {
     config.v2Enable = GetPrefInt("audioenc.aacplus.v1");
     config.mpeg4 = GetPrefInt("audioenc.aacplus.version") != 0;
     outputType_ = FindAacPlusType(type)->outputType;
-    if (StartPlugin(AacPlusConfiguration(config), channels, config.sampleRate, static_cast<int>(audio.bitsPerSample)))
+    if (!StartPlugin(AacPlusConfiguration(config), channels, config.sampleRate, static_cast<int>(audio.bitsPerSample))) {
+        SendHostEvent(HostEvent::ErrorMessage, HostArg(CoreStrings().GetString("CT_INFO", 0, "CT_INFO")));
+        return false;
+    }
+    // Made only once the coder runs: a plug-in that cannot start leaves no empty file that could pass for an output.
+    if (OpenOutput()) return true;
+    Close();
+    return false;
+}
+
+bool CAACPlus::OpenOutput() {
+    if (streaming_) {
+        if (!pipe_.Open()) return false;
+        outputFd_ = pipe_.WriteEnd();
         return true;
-    SendHostEvent(HostEvent::ErrorMessage, HostArg(CoreStrings().GetString("CT_INFO", 0, "CT_INFO")));
-    CloseOutput();
-    // The empty file made for the plug-in's frames would pass for an output.
-    if (!streaming_) ::unlink(output_.c_str());
+    }
+    outputFd_ = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (outputFd_ >= 0) return true;
+    log.Log("The output file " + output_ + " cannot be created: " + std::strerror(errno));
     return false;
 }
 

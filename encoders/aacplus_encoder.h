@@ -23,8 +23,8 @@ public:
     ~CAACPlus() override;
     // Nothing to build: there is no tool.
     bool Prepare(TranscodeJob* job) override;
-    // Checks the bitrate for the type and channels, makes the output, and
-    // starts the plug-in's coder on the job's audio format; false with the
+    // Checks the bitrate for the type and channels, starts the plug-in's
+    // coder on the job's audio format and makes the output; false with the
     // reason logged (and the task's error set for a bitrate out of limits).
     bool Open(const char* outputFile, Task* task, const char* commandLine) override;
     // True when the sample rate is one the plug-in can take (32000 Hz or more).
@@ -42,6 +42,8 @@ public:
 
 private:
     bool StartPlugin(const std::string& configuration, int channels, int sampleRate, int bits);
+    // The output file, or the pipe for "-"; false when it cannot be made.
+    bool OpenOutput();
     // Writes the coder's output; false when the output does not take it.
     bool Emit(const uint8_t* data, int bytes);
     void CloseOutput();

@@ -223,6 +223,7 @@ TEST_F(AacPlusStandIn, PluginMissingOrUnfitIsReported) {
         ASSERT_EQ(1u, errors.size());
         EXPECT_NE(std::string::npos, errors[0].find("AAC+ encoder plug-in could not be started"));
         EXPECT_FALSE(ConfigurationLeft());
+        EXPECT_FALSE(FileExist(dir.file("song.aac").c_str())) << "no empty file that could pass for an output";
         EXPECT_EQ(-1, encoder->WriteAudio("abcd", 4));
         encoder->Close();
     }
@@ -236,6 +237,14 @@ TEST_F(AacPlusStandIn, PluginMissingOrUnfitIsReported) {
     EXPECT_TRUE(Logged("Error starting encoder"));
     EXPECT_EQ(1u, host.Texts(HostEvent::ErrorMessage).size());
     EXPECT_FALSE(ConfigurationLeft());
+
+    // An output that cannot be made: the coder that had started is released.
+    Misbehave(0);
+    job.audioFormat.bitsPerSample = 16;
+    encoder = Make();
+    EXPECT_FALSE(encoder->Open(dir.file("no/such/folder/song.aac").c_str(), task, nullptr));
+    EXPECT_TRUE(Logged("no/such/folder/song.aac"));
+    EXPECT_EQ("prepare\nfinish\n", Report().substr(Report().size() - std::min<size_t>(Report().size(), 15)));
 }
 
 TEST_F(AacPlusStandIn, CoderThatStallsOrFailsEndsTheWrite) {
