@@ -7,6 +7,7 @@
 #include "core/job/task_control.h"
 #include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
+#include "gui/dlg_stats.h"
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
@@ -244,6 +245,7 @@ bool CDlgMainBase::OnClose() {
 
 void CDlgMainBase::EndWindow() {
     closed_ = true;
+    TheStatsWindow().Close();
     StopTask(nullptr);
     KillTimer(refreshTimer);
     if (trayMode > 0) {
@@ -287,6 +289,7 @@ void CDlgMainBase::ShowRunningTasks() {
         if (task->state == TaskState::Encoding) {
             UpdateTaskStats(task, true);
             ShowProgress(task);
+            if (guiTicks_ % 2 == 0) TheStatsWindow().UpdatePerformanceStats(task);
             ShowTerminalProgress(*task, AppHost().stats.remainingTime);
         }
         TaskList().updateRow(task);
@@ -311,7 +314,10 @@ void CDlgMainBase::ShowRunningTasks() {
     Task* task = tasks[at];
     if (task->state == TaskState::Encoding) {
         UpdateTaskStats(task, true);
-        if (task == selected) ShowProgress(task);
+        if (task == selected) {
+            ShowProgress(task);
+            TheStatsWindow().UpdatePerformanceStats(task);
+        }
         ShowTerminalProgress(*task, AppHost().stats.remainingTime);
     }
     TaskList().updateRow(task);

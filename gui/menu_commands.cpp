@@ -15,6 +15,7 @@
 #include "core/tasks/task_queue.h"
 #include "gui/data_path.h"
 #include "gui/dlg_main_base.h"
+#include "gui/dlg_stats.h"
 #include "gui/external_player.h"
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
@@ -291,6 +292,17 @@ bool ToggleConsole(CDlgMainBase& window) {
     return true;
 }
 
+bool ToggleStats(CDlgMainBase& window) {
+    CDlgStats& stats = TheStatsWindow();
+    if (stats.hwnd) {
+        stats.Close();
+        return true;
+    }
+    stats.Show(&window);
+    if (GetTaskState(nullptr) == TaskState::Encoding) stats.UpdateCounters();
+    return true;
+}
+
 bool Cropper(CDlgMainBase& window) { return OpenCropper(nullptr), (void)window, true; }
 bool Clipper(CDlgMainBase&) { return OpenClipper(nullptr), true; }
 
@@ -378,6 +390,7 @@ constexpr CommandRow kCommands[] = {
     {40075, SavePreset},
     {40082, RevertSettings},
     {40085, ToggleConsole},
+    {40089, ToggleStats},
     {40094, LoadQueueFile},
     {40095, SaveQueueFile},
     {40098, RemoveSelected},
