@@ -15,6 +15,7 @@
 #include "core/tasks/task_queue.h"
 #include "gui/data_path.h"
 #include "gui/dlg_main_base.h"
+#include "gui/command_services.h"
 #include "gui/dlg_stats.h"
 #include "gui/external_player.h"
 #include "gui/file_list.h"
@@ -42,6 +43,10 @@ constexpr int32_t kLastLanguage = 40599;
 constexpr int kPlayGuardMs = 1000;
 constexpr const char* kQueueFilter = "Velquarion Queue XML (*.xml)|*.xml";
 constexpr const char* kPresetFilter = "Presets (*.xml)|*.xml";
+constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
+constexpr size_t kSitePageLimit = 127;
+constexpr int kDropBoxMode = 3;
+constexpr int kDropBoxDefinitionCombo = 1079;
 
 using Action = bool (*)(CDlgMainBase& window);
 
@@ -350,7 +355,71 @@ bool ShowOrMinimise(CDlgMainBase& window) {
     return true;
 }
 
-bool SiteLink(const char* path) { return OpenInBrowser(GetSiteBase() + path), true; }
+// --- the web pages and the drop box ---
+
+bool DspPlugins(CDlgMainBase&) { return OpenLocalPage("prefs/plugin.htm?type=dsp", "Winamp DSP Plugins"), true; }
+bool SystemInformation(CDlgMainBase&) { return OpenLocalPage("sys/", "System Information"), true; }
+
+// A page of the site's wizards, told the local server's port.
+std::string WizardPage(const char* page, int port) {
+    return SiteUrl("/wizard" + TheStartup().languageSuffix + page + FormatInt(port)).substr(0, kSitePageLimit);
+}
+
+bool Benchmark(CDlgMainBase&) {
+    const int port = WebServerPort();
+    if (port == 0) return true;
+    const std::string url = WizardPage("/benchmark/result.html?p=", port);
+    return OpenBrowserWindow(url.c_str(), "benchmark", kBrowserWidth, kBrowserHeight), true;
+}
+
+bool Report(CDlgMainBase&) { return OpenInBrowser(WizardPage("/report.html?p=", AppHost().httpPort)), true; }
+
+// The XUL settings page has no counterpart in the browser window here.
+bool XulConfig(CDlgMainBase& window) { return TellFailure(window, "no_xul_config"), true; }
+
+bool DropBoxBuilder(CDlgMainBase&) {
+    const int port = WebServerPort();
+    if (port == 0) return true;
+    const std::string url = SiteUrl("/dropbox/builder/") + "?kzport=" + FormatInt(port);
+    return OpenBrowserWindow(url.c_str(), "Dropbox Builder", kBrowserWidth, kBrowserHeight), true;
+}
+
+bool RemoteExtension(CDlgMainBase& window) {
+    const std::string url = Services().askLine(window.hwnd, "Load Remote Extension", "Enter the URL of the remote extension");
+    if (!url.empty()) window.LoadRemoteExtension(url.c_str());
+    return true;
+}
+
+// The drop box loads a definition itself; the normal window hands it to the drop box that replaces it.
+void UseDropBoxDefinition(CDlgMainBase& window, const std::string& definition) {
+    if (TheStartup().uiMode == kDropBoxMode) {
+        window.SetItemText(kDropBoxDefinitionCombo, definition.c_str());
+        window.LoadXmlFile(definition.c_str());
+        return;
+    }
+    TheStartup().dropBoxName = definition;
+    SetUiMode<kDropBoxMode>(window);
+}
+
+bool DropBoxFile(CDlgMainBase& window) {
+    FileChoice choice;
+    choice.title = GuiText("menu_load_dropbox_file");
+    choice.filter = "DropBox XML File (*.xml)|*.xml";
+    choice.initial = "dropbox/";
+    std::string path;
+    if (ChooseFile(window.hwnd, choice, path)) UseDropBoxDefinition(window, path);
+    return true;
+}
+
+bool DropBoxUrl(CDlgMainBase& window) {
+    const std::string url = Services().askLine(window.hwnd, GuiText("menu_load_dropbox_url"), "Dropbox URL");
+    if (!url.empty()) UseDropBoxDefinition(window, url);
+    return true;
+}
+
+bool CheckUpdate(CDlgMainBase&) { return OpenUpdatePage(AppHost().httpPort), true; }
+
+bool SiteLink(const char* path) { return OpenInBrowser(SiteUrl(path)), true; }
 bool Website(CDlgMainBase&) { return SiteLink("/"); }
 bool Forum(CDlgMainBase&) { return SiteLink("/forum/"); }
 bool Wiki(CDlgMainBase&) { return SiteLink("/wiki/"); }
@@ -385,12 +454,14 @@ constexpr CommandRow kCommands[] = {
     {40018, PlayResult},
     {40027, Stop},
     {40061, Settings},
+    {40069, DspPlugins},
     {40065, StopPlayer},
     {40074, LoadPreset},
     {40075, SavePreset},
     {40082, RevertSettings},
     {40085, ToggleConsole},
     {40089, ToggleStats},
+    {40092, CheckUpdate},
     {40094, LoadQueueFile},
     {40095, SaveQueueFile},
     {40098, RemoveSelected},
@@ -412,6 +483,7 @@ constexpr CommandRow kCommands[] = {
     {40192, Wiki},
     {40203, SetUiMode<0>},
     {40212, Donate},
+    {40223, XulConfig},
     {40228, Cropper},
     {40232, SetUiMode<3>},
     {40235, SetFileOfSelected<9>},
@@ -427,6 +499,8 @@ constexpr CommandRow kCommands[] = {
     {40282, ActionAfterQueue<5, true>},
     {40283, ActionAfterQueue<1, true>},
     {40284, ActionAfterQueue<0, false>},
+    {40289, SystemInformation},
+    {40298, DropBoxBuilder},
     {40301, InvertSelection},
     {40308, ShowOrMinimise},
     {40309, Pause},
@@ -434,6 +508,9 @@ constexpr CommandRow kCommands[] = {
     {40319, SelectAll},
     {40323, MoveSelected<-1>},
     {40324, MoveSelected<1>},
+    {40328, RemoteExtension},
+    {40334, Report},
+    {40340, Benchmark},
     {40345, Group},
     {40346, Ungroup},
     {40352, Uninstall},
@@ -443,6 +520,8 @@ constexpr CommandRow kCommands[] = {
     {40367, RemoveByState<TaskState::Error>},
     {40374, FinishJobs},
     {40376, RemoveByState<TaskState::Skipped>},
+    {40386, DropBoxUrl},
+    {40388, DropBoxFile},
     {40392, ToggleExternalPlayer},
     {40394, SetExternalPlayer},
 };

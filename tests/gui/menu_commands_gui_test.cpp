@@ -13,6 +13,7 @@
 #include "core/job/encoder_factory.h"
 #include "encoders/encoder_factory_install.h"
 #include "gui/dlg_main.h"
+#include "gui/command_services.h"
 #include "gui/file_list.h"
 #include "gui/file_list_cells.h"
 #include "gui/gui_strings.h"
@@ -20,6 +21,7 @@
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
 #include "gui/run_control.h"
+#include "gui/web_links.h"
 #include "gui/window_route.h"
 #include "gui/startup_state.h"
 #include "kzcommon/file_utils.h"
@@ -356,6 +358,99 @@ TEST_F(MenuCommandsGuiTest, TheRealX264VersionAndTheNameWhenNoVersionCanBeTold) 
         EXPECT_NE(std::string::npos, seen.text.find(c.tool)) << c.id << ": " << seen.text;
     }
     SetEncoderFactory({nullptr, nullptr});
+}
+
+struct Opened {
+    std::string url, title;
+    int width = 0, height = 0;
+};
+std::vector<Opened> g_opened;
+std::vector<std::string> g_asked;
+std::string g_answer;
+
+void RecordBrowserAndPrompt() {
+    g_opened.clear();
+    g_asked.clear();
+    CommandServices services = Services();
+    services.openBrowserWindow = [](const char* url, const char* title, int width, int height) {
+        g_opened.push_back({url, title, width, height});
+    };
+    services.askLine = [](WindowHandle, const char* caption, const char* prompt) {
+        g_asked.push_back(std::string(caption) + " / " + prompt);
+        return g_answer;
+    };
+    SetCommandServices(services);
+}
+
+// The server counts as running on this port, so no server is started for the pages.
+TEST_F(MenuCommandsGuiTest, TheWebPagesOpenInTheBrowserWindowWithTheServersPort) {
+    RecordBrowserAndPrompt();
+    TheStartup().webServerRuns = true;
+    AppHost().httpPort = 8123;
+    TheStartup().languageSuffix = "_de";
+    const std::string site = GetSiteBase();
+    SetSiteBase("https://site.invalid/");
+    const struct {
+        int id;
+        const char* url;
+        const char* title;
+    } cases[] = {
+        {40069, "http://localhost:8123/prefs/plugin.htm?type=dsp", "Winamp DSP Plugins"},
+        {40289, "http://localhost:8123/sys/", "System Information"},
+        {40340, "https://site.invalid/wizard_de/benchmark/result.html?p=8123", "benchmark"},
+        {40298, "https://site.invalid/dropbox/builder/?kzport=8123", "Dropbox Builder"},
+    };
+    for (const auto& c : cases) {
+        g_opened.clear();
+        EXPECT_TRUE(main_.OnMenuCommand(c.id)) << c.id;
+        ASSERT_EQ(1u, g_opened.size()) << c.id;
+        EXPECT_EQ(c.url, g_opened[0].url) << c.id;
+        EXPECT_EQ(c.title, g_opened[0].title) << c.id;
+        EXPECT_EQ(800, g_opened[0].width);
+        EXPECT_EQ(600, g_opened[0].height);
+    }
+    g_answer = "";
+    EXPECT_TRUE(main_.OnMenuCommand(40328));
+    EXPECT_EQ((std::vector<std::string>{"Load Remote Extension / Enter the URL of the remote extension"}), g_asked);
+    BoxSeen seen;
+    {
+        gui_test::Later later;
+        AnswerBox(later, seen);
+        EXPECT_TRUE(main_.OnMenuCommand(40223));
+    }
+    EXPECT_EQ(GuiText("no_xul_config"), seen.text) << "about:config has no counterpart: the user is told";
+    AppHost().httpPort = 0;
+    SetSiteBase(site);
+    SetCommandServices(CommandServices{});
+}
+
+TEST_F(MenuCommandsGuiTest, ADropBoxDefinitionIsKeptForTheDropBoxThatReplacesTheWindow) {
+    RecordBrowserAndPrompt();
+    const struct {
+        int id;
+        const char* answer;
+    } cases[] = {{40386, "https://site.invalid/box.xml"}, {40388, "/boxes/mine.xml"}};
+    for (const auto& c : cases) {
+        TheStartup().dropBoxName.clear();
+        g_answer = c.answer;
+        g_chosenFile = c.answer;
+        BoxSeen seen;
+        {
+            gui_test::Later later;
+            AnswerBox(later, seen);
+            EXPECT_TRUE(main_.OnMenuCommand(c.id));
+        }
+        EXPECT_EQ(c.answer, TheStartup().dropBoxName) << c.id;
+        EXPECT_EQ(GuiText("dropbox_unavailable"), seen.text) << "until the drop box exists the window stays";
+        EXPECT_EQ(1, GetPrefInt("overall.ui.mode"));
+    }
+    EXPECT_EQ((std::vector<std::string>{std::string(GuiText("menu_load_dropbox_url")) + " / Dropbox URL"}), g_asked);
+    g_answer.clear();
+    g_chosenFile.clear();
+    TheStartup().dropBoxName.clear();
+    for (int id : {40386, 40388}) EXPECT_TRUE(main_.OnMenuCommand(id)) << "cancelled: nothing changes";
+    EXPECT_TRUE(TheStartup().dropBoxName.empty());
+    SetCommandServices(CommandServices{});
 }
 
 std::vector<std::string> CommandLineOf(int pid) {
