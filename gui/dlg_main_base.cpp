@@ -11,6 +11,7 @@
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
+#include "gui/menu_command_lists.h"
 #include "gui/resource_ids.h"
 #include "gui/notify_gui.h"
 #include "gui/refresh_request.h"
@@ -160,6 +161,11 @@ void CDlgMainBase::StopPreview() { ::StopPreview(); }
 void CDlgMainBase::BuildMenus() {
     Menu* options = FindSubMenu(GetWindowMenu(hwnd), "menu_options");
     if (Menu* languages = FindSubMenu(options, "menu_ui_lang")) BuildLanguageMenu(languages);
+    Menu* features = FindSubMenu(GetWindowMenu(hwnd), "menu_features");
+    if (Menu* extensions = FindSubMenu(features, "menu_extensions")) {
+        FillExtensionMenus(extensions, AppHost().extensions);
+        DrawMenuBar(hwnd);
+    }
 }
 
 void CDlgMainBase::ShowLog(const char*) {}

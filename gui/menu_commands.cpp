@@ -6,6 +6,7 @@
 
 #include "core/engine/codec_queries.h"
 #include "core/host/engine_host.h"
+#include "core/host/extension_entry.h"
 #include "core/host/host_event.h"
 #include "core/job/task_control.h"
 #include "core/prefs/pref_access.h"
@@ -21,6 +22,7 @@
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
+#include "gui/menu_command_lists.h"
 #include "gui/message_box.h"
 #include "gui/preset_switch.h"
 #include "gui/refresh_request.h"
@@ -534,6 +536,30 @@ bool ChooseLanguage(int n) {
     return true;
 }
 
+// A plug-in extension opens in the floating panel, any other as its page of the local server.
+bool OpenExtension(CDlgMainBase& window, int32_t n) {
+    const ExtensionEntry* entry = NthExtension(AppHost().extensions, n);
+    if (!entry) return false;
+    AutoRevertPrefs();
+    if (!entry->plugin.empty()) {
+        Services().loadPlugin(entry->plugin.c_str(), window.hwnd);
+        Services().showPluginPanel();
+    } else {
+        OpenLocalPage(("extensions/_include/loader.html?id=" + entry->id).c_str(), "Velquarion Wizard");
+    }
+    RequestGuiRefresh(1, 0);
+    return true;
+}
+
+// The feed is downloaded: only a web address opens.
+bool OpenWizard(int32_t n) {
+    const std::vector<FeedWizard> wizards = TheFeed().CopyWizards();
+    if (n >= static_cast<int32_t>(wizards.size())) return false;
+    const std::string& link = wizards[static_cast<size_t>(n)].link;
+    if (IsWebAddress(link)) OpenSetupWizard(link.c_str());
+    return true;
+}
+
 }  // namespace
 
 std::string WithXmlExtension(const std::string& path) {
@@ -549,6 +575,8 @@ bool CDlgMainBase::OnMenuCommand(int id) {
     }
     const auto row = std::ranges::find(kCommands, id, &CommandRow::id);
     if (row != std::end(kCommands)) return row->action(*this);
+    if (id >= kFirstWizardCommand) return OpenWizard(id - kFirstWizardCommand);
+    if (id >= kFirstExtensionCommand) return OpenExtension(*this, id - kFirstExtensionCommand);
     if (id >= kFirstLanguage && id <= kLastLanguage) {
         const int n = id - kFirstLanguage;
         int count = 0;

@@ -13,9 +13,9 @@ namespace {
 std::mutex g_mutex;
 std::string g_siteBase = "https://www.velquarion.invalid/";
 
-bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
-
 }  // namespace
+
+bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 std::string GetSiteBase() {
     std::lock_guard<std::mutex> lock(g_mutex);

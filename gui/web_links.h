@@ -15,6 +15,8 @@ int OpenUpdatePage(int port);
 
 // The page that explains a task error code.
 std::string ErrorCodePageUrl(int code);
+// An http or https address.
+bool IsWebAddress(const std::string& url);
 // Opens a web address in the default browser (xdg-open); only http and https
 // addresses are opened. 0 when the opener was started.
 int OpenInBrowser(const std::string& url);

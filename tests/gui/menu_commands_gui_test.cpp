@@ -5,6 +5,7 @@
 #include "gui/menu_commands.h"
 
 #include "core/host/engine_host.h"
+#include "core/host/extension_entry.h"
 #include "core/host/host_event.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/engine_state.h"
@@ -18,6 +19,8 @@
 #include "gui/file_list_cells.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
+#include "gui/menu_command_lists.h"
+#include "gui/rss_feed.h"
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
 #include "gui/run_control.h"
@@ -450,6 +453,80 @@ TEST_F(MenuCommandsGuiTest, ADropBoxDefinitionIsKeptForTheDropBoxThatReplacesThe
     TheStartup().dropBoxName.clear();
     for (int id : {40386, 40388}) EXPECT_TRUE(main_.OnMenuCommand(id)) << "cancelled: nothing changes";
     EXPECT_TRUE(TheStartup().dropBoxName.empty());
+    SetCommandServices(CommandServices{});
+}
+
+std::vector<std::string> g_plugins;
+
+TEST_F(MenuCommandsGuiTest, TheExtensionWalkNumbersEveryEntryAcrossTheSixSubmenus) {
+    RecordBrowserAndPrompt();
+    g_plugins.clear();
+    CommandServices services = Services();
+    services.loadPlugin = [](const char* name, WindowHandle) { g_plugins.emplace_back(name); };
+    SetCommandServices(services);
+    TheStartup().webServerRuns = true;
+    AppHost().httpPort = 8123;
+    ExtensionEntry pda{.id = "organiser.7z", .name = "Organiser", .category = "pda", .plugin = "libpda.so"};
+    ExtensionEntry phone{.id = "phone_pack", .name = "Phone pack", .category = "phone", .plugin = "", .next = &pda};
+    AppHost().extensions = &phone;
+    // The menus are filled as the window opens, before their texts are translated.
+    main_.Destroy();
+    ASSERT_TRUE(main_.CreateMainWindow());
+    Menu* features = GetWindowMenu(main_.hwnd)->GetSubMenu(2);
+    ASSERT_NE(nullptr, features);
+    Menu* extensions = features->GetSubMenu(0);
+    ASSERT_NE(nullptr, extensions);
+    std::vector<std::vector<int>> ids;
+    for (size_t position = 0; position < 6; ++position) {
+        ids.emplace_back();
+        for (const MenuItem& item : extensions->GetSubMenu(position)->items) ids.back().push_back(item.id);
+    }
+    EXPECT_EQ((std::vector<std::vector<int>>{{40600}, {}, {}, {}, {40601}, {}}), ids)
+        << "phone, pmp, game, home, pda, other: the pda entry is the list's second";
+    EXPECT_EQ("Organiser", extensions->GetSubMenu(4)->items[0].text);
+
+    EXPECT_TRUE(main_.OnMenuCommand(40600));
+    ASSERT_EQ(1u, g_opened.size());
+    EXPECT_EQ("http://localhost:8123/extensions/_include/loader.html?id=phone_pack", g_opened[0].url);
+    EXPECT_EQ("Velquarion Wizard", g_opened[0].title);
+    EXPECT_TRUE(main_.OnMenuCommand(40601));
+    EXPECT_EQ((std::vector<std::string>{"libpda.so"}), g_plugins) << "a plug-in extension loads its plug-in";
+    EXPECT_EQ(1u, g_opened.size());
+    EXPECT_FALSE(main_.OnMenuCommand(40602)) << "past the list";
+    AppHost().extensions = nullptr;
+    AppHost().httpPort = 0;
+    SetCommandServices(CommandServices{});
+}
+
+TEST_F(MenuCommandsGuiTest, TheFeedsWizardsOpenAsSetupWizardsWebAddressesOnly) {
+    RecordBrowserAndPrompt();
+    TheStartup().webServerRuns = true;
+    AppHost().httpPort = 8123;
+    ASSERT_TRUE(TheFeed().Parse("<rss><wizards><first name=\"Start\" link=\"https://site.invalid/start.html\"/>"
+                                "<other name=\"Skipped\" link=\"https://site.invalid/no\"/>"
+                                "<wizard name=\"\"/><wizard name=\"Later\"/>"
+                                "<wizard name=\"Script\" link=\"javascript:alert(1)\"/></wizards></rss>",
+                                "test feed"));
+    const std::vector<FeedWizard> wizards = TheFeed().CopyWizards();
+    ASSERT_EQ(4u, wizards.size()) << "the first child whatever its name, then the wizards";
+    std::unique_ptr<Menu> menu = BuildWizardMenu(wizards);
+    const Menu* items = menu->GetSubMenu(0);
+    ASSERT_NE(nullptr, items);
+    ASSERT_EQ(4u, items->items.size());
+    EXPECT_EQ(60000, items->items[0].id);
+    EXPECT_NE(0, items->items[1].flags & MenuSeparator) << "no name: a separator";
+    EXPECT_NE(0, items->items[2].flags & MenuGrayed) << "no link: greyed";
+    EXPECT_EQ(60003, items->items[3].id);
+
+    EXPECT_TRUE(main_.OnMenuCommand(60000));
+    ASSERT_EQ(1u, g_opened.size());
+    EXPECT_EQ("https://site.invalid/start.html?p=8123&b=5306", g_opened[0].url);
+    EXPECT_TRUE(main_.OnMenuCommand(60003));
+    EXPECT_EQ(1u, g_opened.size()) << "a link that is no web address does not open";
+    EXPECT_FALSE(main_.OnMenuCommand(60004)) << "past the list";
+    TheFeed().Clear();
+    EXPECT_TRUE(TheFeed().CopyWizards().empty());
+    AppHost().httpPort = 0;
     SetCommandServices(CommandServices{});
 }
 
