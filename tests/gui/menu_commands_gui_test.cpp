@@ -1,7 +1,9 @@
 // The menu commands on a real main window over a real queue: queue edits,
-// removals refused while a task runs, queue and preset files, languages,
-// the action after the queue, the tray menu's show command, and the MPlayer
-// start on an awkward file name.
+// removals refused while a task runs, queue and preset files (damaged ones
+// too), saving while a task's preset is applied, languages, the action after
+// the queue, the tray menu's show command, the web pages and drop-box
+// definitions, the extension and wizard lists, and the MPlayer start on an
+// awkward file name.
 #include "gui/menu_commands.h"
 
 #include "core/host/engine_host.h"
@@ -19,6 +21,7 @@
 #include "gui/file_list_cells.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
+#include "gui/preset_switch.h"
 #include "gui/menu_command_lists.h"
 #include "gui/rss_feed.h"
 #include "gui/resource_ids.h"
@@ -27,6 +30,7 @@
 #include "gui/web_links.h"
 #include "gui/window_route.h"
 #include "gui/startup_state.h"
+#include "gui/data_path.h"
 #include "kzcommon/file_utils.h"
 #include "sources/scan_probes_install.h"
 #include "tests/gui/gui_fixture.h"
@@ -240,6 +244,85 @@ TEST_F(MenuCommandsGuiTest, ASavedQueueLoadsBackInOrderWithItsCheckBoxes) {
     EXPECT_TRUE(List().IsRowChecked(0));
     EXPECT_FALSE(List().IsRowChecked(1));
     EXPECT_TRUE(List().IsRowChecked(2));
+}
+
+TEST_F(MenuCommandsGuiTest, ACutOrForeignQueueFileQueuesOnlyItsCompleteItems) {
+    if (!QueueClips()) GTEST_SKIP() << "needs ffmpeg";
+    g_chosenFile = home_.file("saved.xml");
+    ASSERT_TRUE(main_.OnMenuCommand(40095));
+    const std::string saved = ReadFile(home_.file("saved.xml"));
+    const size_t third = saved.find("c.mkv");
+    ASSERT_NE(std::string::npos, third);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> queued;
+    } cases[] = {
+        {"cut inside the third item", saved.substr(0, third), {"a", "b"}},
+        {"a preset file", "<VelquarionPrefs><node key=\"overall.video.bitrate\">800</node></VelquarionPrefs>", {}},
+        {"a web page", "<html><body><item>a.mkv</item>", {}},
+        {"random bytes", std::string("\x01\xff<\x80queue", 9), {}},
+    };
+    for (const auto& c : cases) {
+        main_.OnMenuCommand(40112);
+        ASSERT_EQ(0, List().RowCount());
+        g_chosenFile = home_.file("damaged.xml");
+        ASSERT_TRUE(WriteFile(g_chosenFile, c.text));
+        EXPECT_TRUE(main_.OnMenuCommand(40094)) << c.what;
+        EXPECT_EQ(c.queued, Names()) << c.what;
+        EXPECT_EQ(static_cast<int>(c.queued.size()), List().RowCount()) << c.what;
+        std::remove((g_chosenFile + ".bad").c_str());
+    }
+}
+
+TEST_F(MenuCommandsGuiTest, AGroupOfTwoGetsTheNextNumberAndAMoveOnAChangedQueueOnlyRefills) {
+    if (!QueueClips()) GTEST_SKIP() << "needs ffmpeg";
+    std::vector<Task*> tasks = QueueSnapshot().tasks();
+    tasks[0]->group = 3;
+    List().Refill();
+    Select({1, 2});
+    EXPECT_TRUE(main_.OnMenuCommand(40345));
+    EXPECT_EQ(3, tasks[0]->group);
+    EXPECT_EQ(4, tasks[1]->group) << "two ungrouped tasks: the highest group plus one";
+    EXPECT_EQ(4, tasks[2]->group);
+
+    // Another thread queues a task the list does not show yet: the move is refused and the list refilled.
+    ClipSpec spec;
+    spec.seconds = 0.5;
+    Task* late = AllocTask(MakeClip(home_.path(), "d", spec).c_str());
+    ASSERT_NE(nullptr, late);
+    ASSERT_EQ(0, InsertTask(late, 3));
+    Select({2});
+    EXPECT_TRUE(main_.OnMenuCommand(40323));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), Names()) << "nothing moved";
+    EXPECT_EQ(4, List().RowCount()) << "the list shows the queue again";
+    Select({2});
+    EXPECT_TRUE(main_.OnMenuCommand(40323));
+    EXPECT_EQ((std::vector<std::string>{"a", "c", "b", "d"}), Names()) << "now it moves";
+}
+
+// A run switches the preferences to a task's preset as that task starts; the user saves meanwhile.
+TEST_F(MenuCommandsGuiTest, SavingDuringARunWithATaskPresetWritesTheUsersSettings) {
+    SetPrefString("overall.ui.dataDir", home_.path().c_str());
+    SetPrefInt("overall.task.saveQueue", 0);
+    SetPrefInt("overall.video.bitrate", 1234);
+    ASSERT_EQ(0, SaveUserPrefs());
+    ASSERT_TRUE(WriteFile(home_.file("task.xml"),
+                          "<VelquarionPrefs><node key=\"overall.video.bitrate\">2000</node></VelquarionPrefs>"));
+    const struct {
+        int id;
+        std::string written;
+    } cases[] = {{40107, UserPrefsPath()}, {40075, home_.file("mine.xml")}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, ApplyTaskPreset(home_.file("task.xml")));
+        ASSERT_EQ(2000, GetPrefInt("overall.video.bitrate")) << "the task's preset is applied";
+        g_chosenFile = home_.file("mine");
+        EXPECT_TRUE(main_.OnMenuCommand(c.id));
+        const std::string text = ReadFile(c.written);
+        EXPECT_NE(std::string::npos, text.find("1234")) << c.id << ": " << text;
+        EXPECT_EQ(std::string::npos, text.find("2000")) << c.id << ": the task's value is not the user's";
+        EXPECT_EQ(1234, GetPrefInt("overall.video.bitrate")) << c.id;
+    }
 }
 
 TEST(MenuFileNames, XmlIsAddedOnlyWhenTheFileNameHasNoDot) {
