@@ -79,6 +79,7 @@ void AddMainWindowResources(CResourceModule& module);  // main_window_resources.
 void AddPictureResources(CResourceModule& module);     // picture_resources.cpp
 void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
 void AddStatsResources(CResourceModule& module);       // stats_resources.cpp
+void AddFileInfoResources(CResourceModule& module);    // file_info_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -87,4 +88,5 @@ void AddGuiResources(CResourceModule& module) {
     AddPictureResources(module);
     AddMenuResources(module);
     AddStatsResources(module);
+    AddFileInfoResources(module);
 }

@@ -15,6 +15,7 @@
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
 #include "gui/data_path.h"
+#include "gui/dlg_file_info.h"
 #include "gui/dlg_main_base.h"
 #include "gui/command_services.h"
 #include "gui/dlg_stats.h"
@@ -193,6 +194,19 @@ bool Group(CDlgMainBase&) { return TheFileList().GroupSelected(), true; }
 bool Ungroup(CDlgMainBase&) { return TheFileList().UngroupSelected(), true; }
 template <int column>
 bool SetFileOfSelected(CDlgMainBase&) { return TheFileList().SetFileOfSelected(column), true; }
+
+bool SourceInformation(CDlgMainBase&) { return TheFileInfoWindow().ShowTask(GetCurrentTask()), true; }
+
+// The output is described by a task of its own, freed again: the window keeps nothing of it.
+bool OutputInformation(CDlgMainBase&) {
+    Task* task = GetCurrentTask();
+    if (!task || !FileExists(task->destFile.str())) return true;
+    Task* output = AllocTask(task->destFile.str());
+    if (!output) return true;
+    TheFileInfoWindow().ShowTask(output);
+    output->Free();
+    return true;
+}
 
 // --- the run and the player ---
 
@@ -482,6 +496,8 @@ constexpr CommandRow kCommands[] = {
     {40177, SetUiMode<2>},
     {40179, Forum},
     {40181, PlayInMplayer},
+    {40197, OutputInformation},
+    {40198, SourceInformation},
     {40192, Wiki},
     {40203, SetUiMode<0>},
     {40212, Donate},
