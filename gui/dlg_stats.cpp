@@ -87,8 +87,6 @@ bool CDlgStats::OnInit() {
     return true;
 }
 
-bool CDlgStats::OnClose() { return true; }
-
 void CDlgStats::Attach() {
     if (!hwnd || !owner || !owner->hwnd) return;
     const wxRect main = owner->hwnd->GetRect();

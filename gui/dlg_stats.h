@@ -29,7 +29,6 @@ public:
     void Attach();
 
     bool OnInit() override;
-    bool OnClose() override;
 
 private:
     void Write(int id, const std::string& text);

@@ -401,7 +401,8 @@ bool DropBoxBuilder(CDlgMainBase&) {
 }
 
 bool RemoteExtension(CDlgMainBase& window) {
-    const std::string url = Services().askLine(window.hwnd, "Load Remote Extension", "Enter the URL of the remote extension");
+    const std::string url =
+        Services().askLine(window.hwnd, "Load Remote Extension", "Enter the URL of the remote extension");
     if (!url.empty()) window.LoadRemoteExtension(url.c_str());
     return true;
 }

@@ -59,7 +59,9 @@ std::string ClockText(float megahertz) {
 
 std::vector<StatsField> VideoFigures(const VideoProgress& video, int32_t throughputKBps, const StatsRates& rates) {
     std::vector<StatsField> fields;
-    auto put = [&fields](int id, bool known, std::string text) { fields.push_back({id, known ? std::move(text) : ""}); };
+    auto put = [&fields](int id, bool known, std::string text) {
+        fields.push_back({id, known ? std::move(text) : ""});
+    };
     const int32_t position = static_cast<int32_t>(video.position);
     put(StatsPosition, video.position != 0.0f, MinutesAndSeconds(position));
     put(StatsFrames, video.frames > 0, Format("%df", video.frames));
@@ -84,14 +86,16 @@ std::vector<StatsField> AudioOnlyFigures(const AudioProgress& audio, int32_t thr
     std::vector<StatsField> fields;
     const int32_t position = static_cast<int32_t>(audio.position);
     if (position > 0) fields.push_back({StatsPosition, MinutesAndSeconds(position)});
-    if (throughputKBps > kAudioMegabytePerSecond) fields.push_back({StatsThroughput, Format("%dMB/s", throughputKBps / kKilo)});
+    if (throughputKBps > kAudioMegabytePerSecond)
+        fields.push_back({StatsThroughput, Format("%dMB/s", throughputKBps / kKilo)});
     else if (throughputKBps > 0) fields.push_back({StatsThroughput, Format("%dKB/s", throughputKBps)});
     if (audio.frames != 0) fields.push_back({StatsFrames, Format("%dK", audio.frames)});
     else if (audio.bytes > 0) fields.push_back({StatsFrames, Format("%dK", static_cast<int32_t>(audio.bytes / kKilo))});
     if (audio.bitrate != 0) fields.push_back({StatsAudioBitrate, Format("%dKbps", audio.bitrate)});
     if (audio.bytes != 0)
         fields.push_back({StatsRawAudio, Format("%dMB", static_cast<int32_t>(audio.bytes / (kKilo * kKilo)))});
-    if (audio.estimatedSize != 0) fields.push_back({StatsEstimatedSize, Format("%.1fMB", audio.estimatedSize / 1000.0)});
+    if (audio.estimatedSize != 0)
+        fields.push_back({StatsEstimatedSize, Format("%.1fMB", audio.estimatedSize / 1000.0)});
     if (rates.known && (rates.summed ? rates.speed > 0.0f : rates.speed != 0.0f))
         fields.push_back({StatsSpeed, Format("%.2fX", static_cast<double>(rates.speed))});
     return fields;

@@ -58,9 +58,10 @@ TEST_F(DlgFileInfoGuiTest, TheSourceAndTheOutputAreDescribedAndTheOutputsTaskIsF
     const std::string plain = MakeClip(home_.path(), "plain", spec);
     ASSERT_FALSE(plain.empty());
     const std::string clip = home_.file("tagged.mp3");
-    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=d=2", "-metadata", "title=Harbour Lights",
-                             "-metadata", "artist=The Testers", "-metadata", "album=Docks", "-metadata", "date=1999",
-                             "-metadata", "track=7", "-metadata", "genre=Rock", "-metadata", "comment=Late", clip})
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=d=2", "-metadata",
+                             "title=Harbour Lights", "-metadata", "artist=The Testers", "-metadata", "album=Docks",
+                             "-metadata", "date=1999", "-metadata", "track=7", "-metadata", "genre=Rock", "-metadata",
+                             "comment=Late", clip})
                      .exitCode);
     Task* task = TheFileList().AddFile(clip.c_str(), nullptr, 0, 0);
     ASSERT_NE(nullptr, task);

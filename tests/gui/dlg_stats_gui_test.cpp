@@ -39,7 +39,8 @@ using gui_test::PumpUntil;
 std::vector<std::string> g_messages;
 
 int32_t KeepMessages(int32_t event, intptr_t first, intptr_t second) {
-    if (event == static_cast<int32_t>(HostEvent::ErrorMessage) || event == static_cast<int32_t>(HostEvent::InfoMessage)) {
+    const auto kind = static_cast<HostEvent>(event);
+    if (kind == HostEvent::ErrorMessage || kind == HostEvent::InfoMessage) {
         g_messages.emplace_back(HostText(first) ? HostText(first) : "");
         return 0;
     }

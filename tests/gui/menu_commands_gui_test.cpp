@@ -225,7 +225,9 @@ TEST_F(MenuCommandsGuiTest, RemovalsWaitUntilNoTaskRunsAndNoWorkerStarts) {
 }
 
 TEST_F(MenuCommandsGuiTest, IdsWithoutActionAnswerFalse) {
-    for (int id : {40122, 40123, 40124, 40129, 40237, 40249, 40271, 40379, 40004, 40397, 12345, 40599})
+    // 40218 is the wizard button's command without wizards; no extension list, no feed wizards.
+    for (int id : {40122, 40123, 40124, 40129, 40218, 40237, 40249, 40271, 40379, 40004, 40397, 12345, 40599, 40600,
+                   60000})
         EXPECT_FALSE(main_.OnMenuCommand(id)) << id;
 }
 

@@ -55,7 +55,8 @@ TEST(StatsFigures, TheSpeedStaysWhenZeroAndTheFrameRateClears) {
     const std::vector<StatsField> running = VideoFigures(video, 0, {.speed = 1.5f, .fps = 37.25f});
     EXPECT_EQ("1.50X", TextOf(running, StatsSpeed));
     EXPECT_EQ("37.2fps", TextOf(running, StatsFps));
-    const std::vector<StatsField> nothingToSum = VideoFigures(video, 0, {.speed = 3.0f, .summed = true, .known = false});
+    const std::vector<StatsField> nothingToSum =
+        VideoFigures(video, 0, {.speed = 3.0f, .summed = true, .known = false});
     EXPECT_EQ("", TextOf(nothingToSum, StatsFps));
     EXPECT_EQ(std::nullopt, TextOf(nothingToSum, StatsSpeed));
 }
