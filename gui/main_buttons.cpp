@@ -39,7 +39,7 @@ struct Forward {
 };
 
 constexpr Forward kForwards[] = {
-    {ButtonInfo, 0, 318},      {ButtonSettings, 40061, 0}, {ButtonAdd, 0, 287},     {ButtonRemove, 40098, 0},
+    {ButtonInfo, 0, 318},      {ButtonSettings, 40061, 0}, {ButtonAdd, 0, 287},         {ButtonRemove, 40098, 0},
     {ButtonOutputFolder, 40010, 0}, {ButtonClear, 0, 320},  {ButtonDropBox, 0, 327},
     {ButtonDonate, 40212, 0},  {ButtonProperties, 40198, 0},
 };

@@ -14,10 +14,10 @@
 #include "core/tasks/queue_file.h"
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
+#include "gui/command_services.h"
 #include "gui/data_path.h"
 #include "gui/dlg_file_info.h"
 #include "gui/dlg_main_base.h"
-#include "gui/command_services.h"
 #include "gui/dlg_stats.h"
 #include "gui/external_player.h"
 #include "gui/file_list.h"
@@ -471,8 +471,8 @@ constexpr CommandRow kCommands[] = {
     {40018, PlayResult},
     {40027, Stop},
     {40061, Settings},
-    {40069, DspPlugins},
     {40065, StopPlayer},
+    {40069, DspPlugins},
     {40074, LoadPreset},
     {40075, SavePreset},
     {40082, RevertSettings},
@@ -497,9 +497,9 @@ constexpr CommandRow kCommands[] = {
     {40177, SetUiMode<2>},
     {40179, Forum},
     {40181, PlayInMplayer},
+    {40192, Wiki},
     {40197, OutputInformation},
     {40198, SourceInformation},
-    {40192, Wiki},
     {40203, SetUiMode<0>},
     {40212, Donate},
     {40223, XulConfig},
