@@ -1,6 +1,7 @@
 // The statistics window on a real main window: opened and closed by its menu
 // command, attached to the main window's right edge, and in a real queue run
-// of a lavfi clip opened at the start, its figures moving, closed at the end;
+// of two lavfi clips opened at the start, counting the first task done, its
+// figures moving while the second runs, closed at the end;
 // a screenshot of the display, read by tesseract, shows the queued file in
 // the task list beside the figures.
 #include "gui/dlg_stats.h"
@@ -132,10 +133,10 @@ TEST_F(DlgStatsGuiTest, ShowingItOpenResetsTheFiguresAndMovingTheMainWindowTakes
     EXPECT_TRUE(PumpUntil([&] { return Stats().hwnd->GetRect().x == main_.hwnd->GetRect().GetRight() + 1; }, 2000));
 }
 
-TEST_F(DlgStatsGuiTest, ARealRunOpensItMovesItsFiguresAndClosesItAtTheEnd) {
+TEST_F(DlgStatsGuiTest, ARealRunOpensItCountsTasksMovesItsFiguresAndClosesItAtTheEnd) {
     for (const char* tool : {"ffmpeg", "x264", "mplayer", "mkvmerge"})
         if (!ToolAvailable(tool)) GTEST_SKIP() << "needs " << tool;
-    // Held to 4x real time the clip takes about six seconds: long enough for a remaining time to show.
+    // Held to 4x real time the long clip takes about six seconds: long enough for a remaining time to show.
     SetPrefFloat("overall.generic.encodingSpeed", 4.0f);
     ClipSpec spec;
     spec.audio = true;
@@ -144,11 +145,21 @@ TEST_F(DlgStatsGuiTest, ARealRunOpensItMovesItsFiguresAndClosesItAtTheEnd) {
     spec.seconds = 24.0;
     const std::string clip = MakeClip(home_.path(), "statsclip", spec);
     ASSERT_FALSE(clip.empty());
+    spec.seconds = 4.0;
+    const std::string first = MakeClip(home_.path(), "first", spec);
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(nullptr, TheFileList().AddFile(first.c_str(), nullptr, 0, 0));
     ASSERT_NE(nullptr, TheFileList().AddFile(clip.c_str(), nullptr, 0, 0));
     ASSERT_EQ(nullptr, Stats().hwnd);
     ASSERT_EQ(0, StartTranscode());
     ASSERT_TRUE(PumpUntil([] { return Stats().hwnd != nullptr; }, 10000)) << "opened with the run";
     EXPECT_EQ(main_.hwnd->GetRect().GetRight() + 1, Stats().hwnd->GetRect().x);
+    EXPECT_EQ("0", Field(StatsProcessed));
+    ASSERT_TRUE(PumpUntil([] { return Stats().hwnd && Field(StatsProcessed) == "1"; }, 60000))
+        << "the first task counted" << (g_messages.empty() ? "" : ": " + g_messages.front());
+    EXPECT_EQ("1", Field(StatsEncoded));
+    EXPECT_EQ("0", Field(StatsErrors));
+    EXPECT_EQ("0", Field(StatsSkipped));
     std::set<std::string> frames, positions;
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -161,7 +172,6 @@ TEST_F(DlgStatsGuiTest, ARealRunOpensItMovesItsFiguresAndClosesItAtTheEnd) {
         << "frames seen: " << frames.size() << (g_messages.empty() ? "" : ", " + g_messages.front());
     EXPECT_EQ('f', Field(StatsFrames).back());
     EXPECT_FALSE(positions.empty());
-    EXPECT_EQ("0", Field(StatsProcessed)) << "nothing finished yet";
     EXPECT_NE(std::string::npos, Field(StatsRemaining).find(GuiText("secs"))) << Field(StatsRemaining);
     EXPECT_EQ("fps", Field(StatsFps).substr(Field(StatsFps).size() - 3));
     EXPECT_FALSE(Field(StatsCpu).empty());
@@ -181,7 +191,7 @@ TEST_F(DlgStatsGuiTest, ARealRunOpensItMovesItsFiguresAndClosesItAtTheEnd) {
             EXPECT_NE(std::string::npos, figures.find(Field(id))) << Field(id) << " in:\n" << figures;
     }
 
-    ASSERT_TRUE(PumpUntil([] { return TheFileList().CellText(0, ColumnState) == "Done"; }, 120000))
+    ASSERT_TRUE(PumpUntil([] { return TheFileList().CellText(1, ColumnState) == "Done"; }, 120000))
         << (g_messages.empty() ? "" : g_messages.front());
     EXPECT_TRUE(PumpUntil([] { return Stats().hwnd == nullptr; }, 10000)) << "closed at the end of the run";
 }
