@@ -78,6 +78,8 @@ const ImageResource kImages[] = {
 void AddMainWindowResources(CResourceModule& module);  // main_window_resources.cpp
 void AddPictureResources(CResourceModule& module);     // picture_resources.cpp
 void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
+void AddStatsResources(CResourceModule& module);       // stats_resources.cpp
+void AddFileInfoResources(CResourceModule& module);    // file_info_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -85,4 +87,6 @@ void AddGuiResources(CResourceModule& module) {
     AddMainWindowResources(module);
     AddPictureResources(module);
     AddMenuResources(module);
+    AddStatsResources(module);
+    AddFileInfoResources(module);
 }

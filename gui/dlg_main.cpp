@@ -5,6 +5,7 @@
 #include "core/prefs/pref_access.h"
 #include "core/prefs/preset_check.h"
 #include "core/tasks/task_queue.h"
+#include "gui/dlg_stats.h"
 #include "gui/drop_target.h"
 #include "gui/file_list.h"
 #include "gui/gui_strings.h"
@@ -263,7 +264,14 @@ void CDlgMain::ShowLog(const char* text) {
     if (auto* edit = dynamic_cast<wxTextCtrl*>(logEdit)) edit->ChangeValue(wxString::FromUTF8(TailOfLog(text ? text : "")));
 }
 
-void CDlgMain::OnTranscodeStarted(bool) {
+void CDlgMain::OnTranscodeStarted(bool resumed) {
+    if (!resumed && GetPrefInt("overall.ui.stats") == 0) {
+        // Opening a window takes the keyboard focus; the user keeps it where it was.
+        wxWindow* focus = wxWindow::FindFocus();
+        TheStatsWindow().Show(this);
+        TheStatsWindow().UpdateCounters();
+        if (focus) focus->SetFocus();
+    }
     if (auto* button = dynamic_cast<wxBitmapButton*>(GetItem(MainStart)))
         if (const ImageResource* image = ProgramModule().FindImage(ImageStop)) button->SetBitmapLabel(wxBitmap(image->xpm));
     if (outputProbe) outputProbe->Free();
@@ -276,8 +284,11 @@ void CDlgMain::OnTranscodeStopped() {
         if (const ImageResource* image = ProgramModule().FindImage(ImageStart)) button->SetBitmapLabel(wxBitmap(image->xpm));
     ShowState(static_cast<int32_t>(GetTaskState(nullptr)));
     SetCaption(nullptr);
+    if (GetPrefInt("overall.ui.stats") == 0) TheStatsWindow().Close();
     hwnd->Raise();
 }
+
+void CDlgMain::UpdateStats() { TheStatsWindow().UpdateCounters(); }
 
 bool CDlgMain::LoadXmlFile(const char* path) {
     // Checked first: a revert followed by a failed load would lose every setting.

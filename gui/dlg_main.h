@@ -68,6 +68,8 @@ public:
     void RestoreLayout() override;
     void OnTranscodeStarted(bool resumed) override;
     void OnTranscodeStopped() override;
+    // The statistics window's run counters.
+    void UpdateStats() override;
     void ShowLog(const char* text) override;
     void ShowNewsChannel(int32_t index) override;
     // Loads the file as a preset over the reverted preferences; a file that

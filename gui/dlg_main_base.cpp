@@ -7,9 +7,11 @@
 #include "core/job/task_control.h"
 #include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
+#include "gui/dlg_stats.h"
 #include "gui/gui_calls.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
+#include "gui/menu_command_lists.h"
 #include "gui/resource_ids.h"
 #include "gui/notify_gui.h"
 #include "gui/refresh_request.h"
@@ -159,6 +161,11 @@ void CDlgMainBase::StopPreview() { ::StopPreview(); }
 void CDlgMainBase::BuildMenus() {
     Menu* options = FindSubMenu(GetWindowMenu(hwnd), "menu_options");
     if (Menu* languages = FindSubMenu(options, "menu_ui_lang")) BuildLanguageMenu(languages);
+    Menu* features = FindSubMenu(GetWindowMenu(hwnd), "menu_features");
+    if (Menu* extensions = FindSubMenu(features, "menu_extensions")) {
+        FillExtensionMenus(extensions, AppHost().extensions);
+        DrawMenuBar(hwnd);
+    }
 }
 
 void CDlgMainBase::ShowLog(const char*) {}
@@ -244,6 +251,7 @@ bool CDlgMainBase::OnClose() {
 
 void CDlgMainBase::EndWindow() {
     closed_ = true;
+    TheStatsWindow().Close();
     StopTask(nullptr);
     KillTimer(refreshTimer);
     if (trayMode > 0) {
@@ -287,6 +295,7 @@ void CDlgMainBase::ShowRunningTasks() {
         if (task->state == TaskState::Encoding) {
             UpdateTaskStats(task, true);
             ShowProgress(task);
+            if (guiTicks_ % 2 == 0) TheStatsWindow().UpdatePerformanceStats(task);
             ShowTerminalProgress(*task, AppHost().stats.remainingTime);
         }
         TaskList().updateRow(task);
@@ -311,7 +320,10 @@ void CDlgMainBase::ShowRunningTasks() {
     Task* task = tasks[at];
     if (task->state == TaskState::Encoding) {
         UpdateTaskStats(task, true);
-        if (task == selected) ShowProgress(task);
+        if (task == selected) {
+            ShowProgress(task);
+            TheStatsWindow().UpdatePerformanceStats(task);
+        }
         ShowTerminalProgress(*task, AppHost().stats.remainingTime);
     }
     TaskList().updateRow(task);

@@ -4,6 +4,7 @@
 #include "core/prefs/pref_access.h"
 #include "gui/dialog_builder.h"
 #include "gui/dlg_main.h"
+#include "gui/dlg_stats.h"
 #include "gui/dlg_summary.h"
 #include "gui/file_list.h"
 #include "gui/gui_strings.h"
@@ -48,7 +49,10 @@ void CDlgMain::RestoreLayout() {
     CenterInWorkArea(param.width < 0 ? now.x : param.width, param.height < 0 ? now.y : param.height);
 }
 
-bool CDlgMain::OnMove(intptr_t) { return true; }
+bool CDlgMain::OnMove(intptr_t) {
+    TheStatsWindow().Attach();
+    return true;
+}
 
 bool CDlgMain::OnSize(int W, int H) {
     if (!statusBar) return false;

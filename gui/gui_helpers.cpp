@@ -29,6 +29,7 @@ constexpr int64_t kRevertIntervalMs = 200;
 constexpr int32_t kPersistBit = 0x10;
 constexpr int kSettingsWidth = 780, kSettingsHeight = 600;
 constexpr int kWizardWidth = 1050, kWizardHeight = 808;
+constexpr int kLocalPageWidth = 800, kLocalPageHeight = 600;
 
 bool g_browserServerStarted = false;
 int64_t g_lastRevertMs = 0;
@@ -167,6 +168,15 @@ int OpenSettingsPage(const char* key) {
     if (key && *key) url += std::string("?path=") + key;
     return OpenBrowserWindow(url.c_str(), GuiText("menu_settings"), kSettingsWidth, kSettingsHeight);
 }
+
+int OpenLocalPage(const char* page, const char* caption) {
+    if (EnsureMainServer() != 0) return -1;
+    char url[512];
+    GetWebUrl(WebUrlPage, page, url, sizeof url);
+    return OpenBrowserWindow(url, caption, kLocalPageWidth, kLocalPageHeight);
+}
+
+int WebServerPort() { return EnsureMainServer() == 0 ? GetEngineHost().httpPort : 0; }
 
 int OpenSetupWizard(const char* page) {
     if (EnsureMainServer() != 0) return -1;

@@ -41,6 +41,10 @@ Task* ImportFeed(const char* url);
 int OpenBrowserWindow(const char* url, const char* caption, int width, int height);
 // The local settings page, at the preference subtree of key when given.
 int OpenSettingsPage(const char* key);
+// A page of the local web interface ("sys/") in the browser window.
+int OpenLocalPage(const char* page, const char* caption);
+// The main HTTP server's port, the server started first unless it runs; 0 when it cannot start.
+int WebServerPort();
 // The wizard page with the port, the build and the edition.
 int OpenSetupWizard(const char* page);
 // The maker's information page for this machine, in the desktop's browser.

@@ -6,8 +6,12 @@
 #include "core/tasks/task_queue.h"
 #include "gui/command_services.h"
 #include "gui/dlg_main_base.h"
+#include "gui/menu.h"
+#include "gui/menu_command_lists.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
+
+#include <wx/window.h>
 
 namespace {
 
@@ -34,12 +38,14 @@ struct Forward {
     int popup;    // a popup menu, or 0
 };
 
-// Wizard entries come from the feed; without them the button's command has no action.
 constexpr Forward kForwards[] = {
     {ButtonInfo, 0, 318},      {ButtonSettings, 40061, 0}, {ButtonAdd, 0, 287},         {ButtonRemove, 40098, 0},
-    {ButtonOutputFolder, 40010, 0}, {ButtonClear, 0, 320},  {ButtonDropBox, 0, 327},     {ButtonWizards, 40218, 0},
+    {ButtonOutputFolder, 40010, 0}, {ButtonClear, 0, 320},  {ButtonDropBox, 0, 327},
     {ButtonDonate, 40212, 0},  {ButtonProperties, 40198, 0},
 };
+
+// Without wizard entries in the feed the button's command has no action.
+constexpr int kNoWizardsCommand = 40218;
 
 constexpr int kPlayMenu = 309;
 constexpr int kRunMenu = 316;
@@ -88,6 +94,14 @@ bool CDlgMainBase::OnClicked(int id, int code, WindowHandle control) {
             if (IsEncodingOrPaused(selected)) PauseTask(selected);
             else s.togglePreviewPause();
             return true;
+        case ButtonWizards: {
+            const std::vector<FeedWizard> wizards = TheFeed().CopyWizards();
+            if (wizards.empty()) return OnMenuCommand(kNoWizardsCommand), true;
+            std::unique_ptr<Menu> menu = BuildWizardMenu(wizards);
+            const wxRect button = control ? control->GetScreenRect() : wxRect();
+            TrackPopup(menu.get(), button.x, button.y + button.height);
+            return true;
+        }
         case ButtonStart:
             if (GetTaskState(nullptr) == TaskState::Ready && AppHost().runningWorkers == 0) OnMenuCommand(40006);
             else ShowPopupMenu(id, kRunMenu, 0, 0);

@@ -6,6 +6,7 @@
 
 #include "core/engine/codec_queries.h"
 #include "core/host/engine_host.h"
+#include "core/host/extension_entry.h"
 #include "core/host/host_event.h"
 #include "core/job/task_control.h"
 #include "core/prefs/pref_access.h"
@@ -13,12 +14,16 @@
 #include "core/tasks/queue_file.h"
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
+#include "gui/command_services.h"
 #include "gui/data_path.h"
+#include "gui/dlg_file_info.h"
 #include "gui/dlg_main_base.h"
+#include "gui/dlg_stats.h"
 #include "gui/external_player.h"
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
+#include "gui/menu_command_lists.h"
 #include "gui/message_box.h"
 #include "gui/preset_switch.h"
 #include "gui/refresh_request.h"
@@ -41,6 +46,10 @@ constexpr int32_t kLastLanguage = 40599;
 constexpr int kPlayGuardMs = 1000;
 constexpr const char* kQueueFilter = "Velquarion Queue XML (*.xml)|*.xml";
 constexpr const char* kPresetFilter = "Presets (*.xml)|*.xml";
+constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
+constexpr size_t kSitePageLimit = 127;
+constexpr int kDropBoxMode = 3;
+constexpr int kDropBoxDefinitionCombo = 1079;
 
 using Action = bool (*)(CDlgMainBase& window);
 
@@ -186,6 +195,19 @@ bool Ungroup(CDlgMainBase&) { return TheFileList().UngroupSelected(), true; }
 template <int column>
 bool SetFileOfSelected(CDlgMainBase&) { return TheFileList().SetFileOfSelected(column), true; }
 
+bool SourceInformation(CDlgMainBase&) { return TheFileInfoWindow().ShowTask(GetCurrentTask()), true; }
+
+// The output is described by a task of its own, freed again: the window keeps nothing of it.
+bool OutputInformation(CDlgMainBase&) {
+    Task* task = GetCurrentTask();
+    if (!task || !FileExists(task->destFile.str())) return true;
+    Task* output = AllocTask(task->destFile.str());
+    if (!output) return true;
+    TheFileInfoWindow().ShowTask(output);
+    output->Free();
+    return true;
+}
+
 // --- the run and the player ---
 
 bool Start(CDlgMainBase& window) {
@@ -291,6 +313,17 @@ bool ToggleConsole(CDlgMainBase& window) {
     return true;
 }
 
+bool ToggleStats(CDlgMainBase& window) {
+    CDlgStats& stats = TheStatsWindow();
+    if (stats.hwnd) {
+        stats.Close();
+        return true;
+    }
+    stats.Show(&window);
+    if (GetTaskState(nullptr) == TaskState::Encoding) stats.UpdateCounters();
+    return true;
+}
+
 bool Cropper(CDlgMainBase& window) { return OpenCropper(nullptr), (void)window, true; }
 bool Clipper(CDlgMainBase&) { return OpenClipper(nullptr), true; }
 
@@ -338,7 +371,72 @@ bool ShowOrMinimise(CDlgMainBase& window) {
     return true;
 }
 
-bool SiteLink(const char* path) { return OpenInBrowser(GetSiteBase() + path), true; }
+// --- the web pages and the drop box ---
+
+bool DspPlugins(CDlgMainBase&) { return OpenLocalPage("prefs/plugin.htm?type=dsp", "Winamp DSP Plugins"), true; }
+bool SystemInformation(CDlgMainBase&) { return OpenLocalPage("sys/", "System Information"), true; }
+
+// A page of the site's wizards, told the local server's port.
+std::string WizardPage(const char* page, int port) {
+    return SiteUrl("/wizard" + TheStartup().languageSuffix + page + FormatInt(port)).substr(0, kSitePageLimit);
+}
+
+bool Benchmark(CDlgMainBase&) {
+    const int port = WebServerPort();
+    if (port == 0) return true;
+    const std::string url = WizardPage("/benchmark/result.html?p=", port);
+    return OpenBrowserWindow(url.c_str(), "benchmark", kBrowserWidth, kBrowserHeight), true;
+}
+
+bool Report(CDlgMainBase&) { return OpenInBrowser(WizardPage("/report.html?p=", AppHost().httpPort)), true; }
+
+// The XUL settings page has no counterpart in the browser window here.
+bool XulConfig(CDlgMainBase& window) { return TellFailure(window, "no_xul_config"), true; }
+
+bool DropBoxBuilder(CDlgMainBase&) {
+    const int port = WebServerPort();
+    if (port == 0) return true;
+    const std::string url = SiteUrl("/dropbox/builder/") + "?kzport=" + FormatInt(port);
+    return OpenBrowserWindow(url.c_str(), "Dropbox Builder", kBrowserWidth, kBrowserHeight), true;
+}
+
+bool RemoteExtension(CDlgMainBase& window) {
+    const std::string url =
+        Services().askLine(window.hwnd, "Load Remote Extension", "Enter the URL of the remote extension");
+    if (!url.empty()) window.LoadRemoteExtension(url.c_str());
+    return true;
+}
+
+// The drop box loads a definition itself; the normal window hands it to the drop box that replaces it.
+void UseDropBoxDefinition(CDlgMainBase& window, const std::string& definition) {
+    if (TheStartup().uiMode == kDropBoxMode) {
+        window.SetItemText(kDropBoxDefinitionCombo, definition.c_str());
+        window.LoadXmlFile(definition.c_str());
+        return;
+    }
+    TheStartup().dropBoxName = definition;
+    SetUiMode<kDropBoxMode>(window);
+}
+
+bool DropBoxFile(CDlgMainBase& window) {
+    FileChoice choice;
+    choice.title = GuiText("menu_load_dropbox_file");
+    choice.filter = "DropBox XML File (*.xml)|*.xml";
+    choice.initial = "dropbox/";
+    std::string path;
+    if (ChooseFile(window.hwnd, choice, path)) UseDropBoxDefinition(window, path);
+    return true;
+}
+
+bool DropBoxUrl(CDlgMainBase& window) {
+    const std::string url = Services().askLine(window.hwnd, GuiText("menu_load_dropbox_url"), "Dropbox URL");
+    if (!url.empty()) UseDropBoxDefinition(window, url);
+    return true;
+}
+
+bool CheckUpdate(CDlgMainBase&) { return OpenUpdatePage(AppHost().httpPort), true; }
+
+bool SiteLink(const char* path) { return OpenInBrowser(SiteUrl(path)), true; }
 bool Website(CDlgMainBase&) { return SiteLink("/"); }
 bool Forum(CDlgMainBase&) { return SiteLink("/forum/"); }
 bool Wiki(CDlgMainBase&) { return SiteLink("/wiki/"); }
@@ -374,10 +472,13 @@ constexpr CommandRow kCommands[] = {
     {40027, Stop},
     {40061, Settings},
     {40065, StopPlayer},
+    {40069, DspPlugins},
     {40074, LoadPreset},
     {40075, SavePreset},
     {40082, RevertSettings},
     {40085, ToggleConsole},
+    {40089, ToggleStats},
+    {40092, CheckUpdate},
     {40094, LoadQueueFile},
     {40095, SaveQueueFile},
     {40098, RemoveSelected},
@@ -397,8 +498,11 @@ constexpr CommandRow kCommands[] = {
     {40179, Forum},
     {40181, PlayInMplayer},
     {40192, Wiki},
+    {40197, OutputInformation},
+    {40198, SourceInformation},
     {40203, SetUiMode<0>},
     {40212, Donate},
+    {40223, XulConfig},
     {40228, Cropper},
     {40232, SetUiMode<3>},
     {40235, SetFileOfSelected<9>},
@@ -414,6 +518,8 @@ constexpr CommandRow kCommands[] = {
     {40282, ActionAfterQueue<5, true>},
     {40283, ActionAfterQueue<1, true>},
     {40284, ActionAfterQueue<0, false>},
+    {40289, SystemInformation},
+    {40298, DropBoxBuilder},
     {40301, InvertSelection},
     {40308, ShowOrMinimise},
     {40309, Pause},
@@ -421,6 +527,9 @@ constexpr CommandRow kCommands[] = {
     {40319, SelectAll},
     {40323, MoveSelected<-1>},
     {40324, MoveSelected<1>},
+    {40328, RemoteExtension},
+    {40334, Report},
+    {40340, Benchmark},
     {40345, Group},
     {40346, Ungroup},
     {40352, Uninstall},
@@ -430,6 +539,8 @@ constexpr CommandRow kCommands[] = {
     {40367, RemoveByState<TaskState::Error>},
     {40374, FinishJobs},
     {40376, RemoveByState<TaskState::Skipped>},
+    {40386, DropBoxUrl},
+    {40388, DropBoxFile},
     {40392, ToggleExternalPlayer},
     {40394, SetExternalPlayer},
 };
@@ -439,6 +550,30 @@ bool ChooseLanguage(int n) {
     if (n == GetPrefInt("overall.ui.language")) return true;
     SetPrefInt("overall.ui.language", n);
     SendHostEvent(HostEvent::InfoMessage, HostArg(GuiText("need_restart")));
+    return true;
+}
+
+// A plug-in extension opens in the floating panel, any other as its page of the local server.
+bool OpenExtension(CDlgMainBase& window, int32_t n) {
+    const ExtensionEntry* entry = NthExtension(AppHost().extensions, n);
+    if (!entry) return false;
+    AutoRevertPrefs();
+    if (!entry->plugin.empty()) {
+        Services().loadPlugin(entry->plugin.c_str(), window.hwnd);
+        Services().showPluginPanel();
+    } else {
+        OpenLocalPage(("extensions/_include/loader.html?id=" + entry->id).c_str(), "Velquarion Wizard");
+    }
+    RequestGuiRefresh(1, 0);
+    return true;
+}
+
+// The feed is downloaded: only a web address opens.
+bool OpenWizard(int32_t n) {
+    const std::vector<FeedWizard> wizards = TheFeed().CopyWizards();
+    if (n >= static_cast<int32_t>(wizards.size())) return false;
+    const std::string& link = wizards[static_cast<size_t>(n)].link;
+    if (IsWebAddress(link)) OpenSetupWizard(link.c_str());
     return true;
 }
 
@@ -457,6 +592,8 @@ bool CDlgMainBase::OnMenuCommand(int id) {
     }
     const auto row = std::ranges::find(kCommands, id, &CommandRow::id);
     if (row != std::end(kCommands)) return row->action(*this);
+    if (id >= kFirstWizardCommand) return OpenWizard(id - kFirstWizardCommand);
+    if (id >= kFirstExtensionCommand) return OpenExtension(*this, id - kFirstExtensionCommand);
     if (id >= kFirstLanguage && id <= kLastLanguage) {
         const int n = id - kFirstLanguage;
         int count = 0;

@@ -64,6 +64,7 @@ void CRssFeed::Clear() {
     std::unique_lock lock(mutex_, kFeedWait);
     channels.clear();
     externals.clear();
+    wizards.clear();
 }
 
 std::vector<FeedChannel> CRssFeed::CopyChannels() {
@@ -76,6 +77,11 @@ std::vector<FeedExternal> CRssFeed::CopyExternals() {
     return lock.owns_lock() ? externals : std::vector<FeedExternal>();
 }
 
+std::vector<FeedWizard> CRssFeed::CopyWizards() {
+    std::unique_lock lock(mutex_, kFeedWait);
+    return lock.owns_lock() ? wizards : std::vector<FeedWizard>();
+}
+
 CRssFeed& TheFeed() {
     static CRssFeed feed;
     return feed;
@@ -84,6 +90,14 @@ CRssFeed& TheFeed() {
 CRssFeed& ExternalFeed() {
     static CRssFeed feed;
     return feed;
+}
+
+void CRssFeed::ReadWizards(XmlNode element) {
+    XmlNode first = element.find_child([](XmlNode node) { return node.type() == pugi::node_element; });
+    if (!first) return;
+    wizards.clear();
+    for (XmlNode wizard = first; wizard; wizard = wizard.next_sibling("wizard"))
+        wizards.push_back({wizard.attribute("name").value(), wizard.attribute("link").value()});
 }
 
 bool CRssFeed::Parse(const std::string& text, const char* name) {
@@ -108,6 +122,8 @@ bool CRssFeed::Parse(const std::string& text, const char* name) {
         } else if (!std::strcmp(child.name(), "external") || !std::strcmp(child.name(), "ext")) {
             externals.push_back({child.attribute("id").value(), child.attribute("name").value(),
                                  child.child("link").child_value()});
+        } else if (!std::strcmp(child.name(), "wizards")) {
+            ReadWizards(child);
         } else if (!std::strcmp(child.name(), "entry")) {
             if (channels.empty()) channels.emplace_back();
             channels.front().items.push_back(ReadEntry(child));

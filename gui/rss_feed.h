@@ -1,9 +1,11 @@
 // CRssFeed, as far as the queue's feed import and the news strip read it:
 // the news channels of a feed document (RSS "channel" elements with their
 // "item" children, an item's nested items being its alternatives, or Atom
-// "entry" elements in the first channel), its external news sources, and
-// HttpGet, which fetches one.
+// "entry" elements in the first channel), its external news sources, its
+// setup wizards, and HttpGet, which fetches one.
 #pragma once
+
+#include "kzcommon/cxml.h"
 
 #include <mutex>
 #include <string>
@@ -21,6 +23,12 @@ struct FeedItem {
 // A news source of its own, fetched when its tab is chosen.
 struct FeedExternal {
     std::string id;
+    std::string name;
+    std::string link;
+};
+
+// A setup wizard of the maker's site, offered as a menu item.
+struct FeedWizard {
     std::string name;
     std::string link;
 };
@@ -43,11 +51,16 @@ public:
     // readers never see a parse half done; empty when the wait ran out.
     std::vector<FeedChannel> CopyChannels();
     std::vector<FeedExternal> CopyExternals();
+    std::vector<FeedWizard> CopyWizards();
 
     std::vector<FeedChannel> channels;
     std::vector<FeedExternal> externals;
+    // Replaced by a "wizards" element that has children: its first child, whatever its name, then its "wizard"s.
+    std::vector<FeedWizard> wizards;
 
 private:
+    void ReadWizards(XmlNode element);
+
     std::timed_mutex mutex_;
 };
 

@@ -1,5 +1,6 @@
 #include "gui/web_links.h"
 
+#include "gui/startup_state.h"
 #include "kzcommon/diagnostics.h"
 
 #include <wx/utils.h>
@@ -12,9 +13,9 @@ namespace {
 std::mutex g_mutex;
 std::string g_siteBase = "https://www.velquarion.invalid/";
 
-bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
-
 }  // namespace
+
+bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 std::string GetSiteBase() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -24,6 +25,18 @@ std::string GetSiteBase() {
 void SetSiteBase(const std::string& base) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_siteBase = base.empty() || base.back() == '/' ? base : base + '/';
+}
+
+std::string SiteUrl(const std::string& path) {
+    std::string base = GetSiteBase();
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    return base + path;
+}
+
+int OpenUpdatePage(int port) {
+    char query[96];
+    std::snprintf(query, sizeof query, "/update/?p=%d&ver=%d.%d.%d&build=%d", port, 1, 2, 0, kBuildNumber);
+    return OpenInBrowser(SiteUrl(query));
 }
 
 std::string ErrorCodePageUrl(int code) {

@@ -8,8 +8,15 @@
 std::string GetSiteBase();
 void SetSiteBase(const std::string& base);
 
+// An address on the site: the base without its final '/', then the path.
+std::string SiteUrl(const std::string& path);
+// The maker's update page for this build, with the main server's port, in the desktop's browser.
+int OpenUpdatePage(int port);
+
 // The page that explains a task error code.
 std::string ErrorCodePageUrl(int code);
+// An http or https address.
+bool IsWebAddress(const std::string& url);
 // Opens a web address in the default browser (xdg-open); only http and https
 // addresses are opened. 0 when the opener was started.
 int OpenInBrowser(const std::string& url);

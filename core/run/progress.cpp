@@ -211,6 +211,12 @@ std::string RunningJobOutput(Task* task) {
     return job->outputFile;
 }
 
+bool HasRunningJob(Task* task) {
+    if (!task) return false;
+    std::lock_guard<std::mutex> lock(JobAccessMutex());
+    return task->job != nullptr;
+}
+
 void CountTaskDone(Task* task) {
     {
         std::lock_guard<std::mutex> lock(JobAccessMutex());

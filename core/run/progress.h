@@ -31,6 +31,8 @@ enum ResourceKind : int {
 void SetTaskJob(Task* task, TranscodeJob* job);
 // The output file of the task's running job; empty without a job.
 std::string RunningJobOutput(Task* task);
+// Whether the task has a running job now.
+bool HasRunningJob(Task* task);
 // Counts a finished task as done in the run's figures (its progress 100 %,
 // the done count raised) and makes it Done in one step for the readers of
 // the queue progress, then tells the host of the state.

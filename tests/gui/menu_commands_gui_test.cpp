@@ -1,10 +1,13 @@
 // The menu commands on a real main window over a real queue: queue edits,
-// removals refused while a task runs, queue and preset files, languages,
-// the action after the queue, the tray menu's show command, and the MPlayer
-// start on an awkward file name.
+// removals refused while a task runs, queue and preset files (damaged ones
+// too), saving while a task's preset is applied, languages, the action after
+// the queue, the tray menu's show command, the web pages and drop-box
+// definitions, the extension and wizard lists, and the MPlayer start on an
+// awkward file name.
 #include "gui/menu_commands.h"
 
 #include "core/host/engine_host.h"
+#include "core/host/extension_entry.h"
 #include "core/host/host_event.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/engine_state.h"
@@ -13,15 +16,21 @@
 #include "core/job/encoder_factory.h"
 #include "encoders/encoder_factory_install.h"
 #include "gui/dlg_main.h"
+#include "gui/command_services.h"
 #include "gui/file_list.h"
 #include "gui/file_list_cells.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
+#include "gui/preset_switch.h"
+#include "gui/menu_command_lists.h"
+#include "gui/rss_feed.h"
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
 #include "gui/run_control.h"
+#include "gui/web_links.h"
 #include "gui/window_route.h"
 #include "gui/startup_state.h"
+#include "gui/data_path.h"
 #include "kzcommon/file_utils.h"
 #include "sources/scan_probes_install.h"
 #include "tests/gui/gui_fixture.h"
@@ -216,7 +225,9 @@ TEST_F(MenuCommandsGuiTest, RemovalsWaitUntilNoTaskRunsAndNoWorkerStarts) {
 }
 
 TEST_F(MenuCommandsGuiTest, IdsWithoutActionAnswerFalse) {
-    for (int id : {40122, 40123, 40124, 40129, 40237, 40249, 40271, 40379, 40004, 40397, 12345, 40599})
+    // 40218 is the wizard button's command without wizards; no extension list, no feed wizards.
+    for (int id : {40122, 40123, 40124, 40129, 40218, 40237, 40249, 40271, 40379, 40004, 40397, 12345, 40599, 40600,
+                   60000})
         EXPECT_FALSE(main_.OnMenuCommand(id)) << id;
 }
 
@@ -235,6 +246,85 @@ TEST_F(MenuCommandsGuiTest, ASavedQueueLoadsBackInOrderWithItsCheckBoxes) {
     EXPECT_TRUE(List().IsRowChecked(0));
     EXPECT_FALSE(List().IsRowChecked(1));
     EXPECT_TRUE(List().IsRowChecked(2));
+}
+
+TEST_F(MenuCommandsGuiTest, ACutOrForeignQueueFileQueuesOnlyItsCompleteItems) {
+    if (!QueueClips()) GTEST_SKIP() << "needs ffmpeg";
+    g_chosenFile = home_.file("saved.xml");
+    ASSERT_TRUE(main_.OnMenuCommand(40095));
+    const std::string saved = ReadFile(home_.file("saved.xml"));
+    const size_t third = saved.find("c.mkv");
+    ASSERT_NE(std::string::npos, third);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> queued;
+    } cases[] = {
+        {"cut inside the third item", saved.substr(0, third), {"a", "b"}},
+        {"a preset file", "<VelquarionPrefs><node key=\"overall.video.bitrate\">800</node></VelquarionPrefs>", {}},
+        {"a web page", "<html><body><item>a.mkv</item>", {}},
+        {"random bytes", std::string("\x01\xff<\x80queue", 9), {}},
+    };
+    for (const auto& c : cases) {
+        main_.OnMenuCommand(40112);
+        ASSERT_EQ(0, List().RowCount());
+        g_chosenFile = home_.file("damaged.xml");
+        ASSERT_TRUE(WriteFile(g_chosenFile, c.text));
+        EXPECT_TRUE(main_.OnMenuCommand(40094)) << c.what;
+        EXPECT_EQ(c.queued, Names()) << c.what;
+        EXPECT_EQ(static_cast<int>(c.queued.size()), List().RowCount()) << c.what;
+        std::remove((g_chosenFile + ".bad").c_str());
+    }
+}
+
+TEST_F(MenuCommandsGuiTest, AGroupOfTwoGetsTheNextNumberAndAMoveOnAChangedQueueOnlyRefills) {
+    if (!QueueClips()) GTEST_SKIP() << "needs ffmpeg";
+    std::vector<Task*> tasks = QueueSnapshot().tasks();
+    tasks[0]->group = 3;
+    List().Refill();
+    Select({1, 2});
+    EXPECT_TRUE(main_.OnMenuCommand(40345));
+    EXPECT_EQ(3, tasks[0]->group);
+    EXPECT_EQ(4, tasks[1]->group) << "two ungrouped tasks: the highest group plus one";
+    EXPECT_EQ(4, tasks[2]->group);
+
+    // Another thread queues a task the list does not show yet: the move is refused and the list refilled.
+    ClipSpec spec;
+    spec.seconds = 0.5;
+    Task* late = AllocTask(MakeClip(home_.path(), "d", spec).c_str());
+    ASSERT_NE(nullptr, late);
+    ASSERT_EQ(0, InsertTask(late, 3));
+    Select({2});
+    EXPECT_TRUE(main_.OnMenuCommand(40323));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), Names()) << "nothing moved";
+    EXPECT_EQ(4, List().RowCount()) << "the list shows the queue again";
+    Select({2});
+    EXPECT_TRUE(main_.OnMenuCommand(40323));
+    EXPECT_EQ((std::vector<std::string>{"a", "c", "b", "d"}), Names()) << "now it moves";
+}
+
+// A run switches the preferences to a task's preset as that task starts; the user saves meanwhile.
+TEST_F(MenuCommandsGuiTest, SavingDuringARunWithATaskPresetWritesTheUsersSettings) {
+    SetPrefString("overall.ui.dataDir", home_.path().c_str());
+    SetPrefInt("overall.task.saveQueue", 0);
+    SetPrefInt("overall.video.bitrate", 1234);
+    ASSERT_EQ(0, SaveUserPrefs());
+    ASSERT_TRUE(WriteFile(home_.file("task.xml"),
+                          "<VelquarionPrefs><node key=\"overall.video.bitrate\">2000</node></VelquarionPrefs>"));
+    const struct {
+        int id;
+        std::string written;
+    } cases[] = {{40107, UserPrefsPath()}, {40075, home_.file("mine.xml")}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, ApplyTaskPreset(home_.file("task.xml")));
+        ASSERT_EQ(2000, GetPrefInt("overall.video.bitrate")) << "the task's preset is applied";
+        g_chosenFile = home_.file("mine");
+        EXPECT_TRUE(main_.OnMenuCommand(c.id));
+        const std::string text = ReadFile(c.written);
+        EXPECT_NE(std::string::npos, text.find("1234")) << c.id << ": " << text;
+        EXPECT_EQ(std::string::npos, text.find("2000")) << c.id << ": the task's value is not the user's";
+        EXPECT_EQ(1234, GetPrefInt("overall.video.bitrate")) << c.id;
+    }
 }
 
 TEST(MenuFileNames, XmlIsAddedOnlyWhenTheFileNameHasNoDot) {
@@ -356,6 +446,173 @@ TEST_F(MenuCommandsGuiTest, TheRealX264VersionAndTheNameWhenNoVersionCanBeTold) 
         EXPECT_NE(std::string::npos, seen.text.find(c.tool)) << c.id << ": " << seen.text;
     }
     SetEncoderFactory({nullptr, nullptr});
+}
+
+struct Opened {
+    std::string url, title;
+    int width = 0, height = 0;
+};
+std::vector<Opened> g_opened;
+std::vector<std::string> g_asked;
+std::string g_answer;
+
+void RecordBrowserAndPrompt() {
+    g_opened.clear();
+    g_asked.clear();
+    CommandServices services = Services();
+    services.openBrowserWindow = [](const char* url, const char* title, int width, int height) {
+        g_opened.push_back({url, title, width, height});
+    };
+    services.askLine = [](WindowHandle, const char* caption, const char* prompt) {
+        g_asked.push_back(std::string(caption) + " / " + prompt);
+        return g_answer;
+    };
+    SetCommandServices(services);
+}
+
+// The server counts as running on this port, so no server is started for the pages.
+TEST_F(MenuCommandsGuiTest, TheWebPagesOpenInTheBrowserWindowWithTheServersPort) {
+    RecordBrowserAndPrompt();
+    TheStartup().webServerRuns = true;
+    AppHost().httpPort = 8123;
+    TheStartup().languageSuffix = "_de";
+    const std::string site = GetSiteBase();
+    SetSiteBase("https://site.invalid/");
+    const struct {
+        int id;
+        const char* url;
+        const char* title;
+    } cases[] = {
+        {40069, "http://localhost:8123/prefs/plugin.htm?type=dsp", "Winamp DSP Plugins"},
+        {40289, "http://localhost:8123/sys/", "System Information"},
+        {40340, "https://site.invalid/wizard_de/benchmark/result.html?p=8123", "benchmark"},
+        {40298, "https://site.invalid/dropbox/builder/?kzport=8123", "Dropbox Builder"},
+    };
+    for (const auto& c : cases) {
+        g_opened.clear();
+        EXPECT_TRUE(main_.OnMenuCommand(c.id)) << c.id;
+        ASSERT_EQ(1u, g_opened.size()) << c.id;
+        EXPECT_EQ(c.url, g_opened[0].url) << c.id;
+        EXPECT_EQ(c.title, g_opened[0].title) << c.id;
+        EXPECT_EQ(800, g_opened[0].width);
+        EXPECT_EQ(600, g_opened[0].height);
+    }
+    g_answer = "";
+    EXPECT_TRUE(main_.OnMenuCommand(40328));
+    EXPECT_EQ((std::vector<std::string>{"Load Remote Extension / Enter the URL of the remote extension"}), g_asked);
+    BoxSeen seen;
+    {
+        gui_test::Later later;
+        AnswerBox(later, seen);
+        EXPECT_TRUE(main_.OnMenuCommand(40223));
+    }
+    EXPECT_EQ(GuiText("no_xul_config"), seen.text) << "about:config has no counterpart: the user is told";
+    AppHost().httpPort = 0;
+    SetSiteBase(site);
+    SetCommandServices(CommandServices{});
+}
+
+TEST_F(MenuCommandsGuiTest, ADropBoxDefinitionIsKeptForTheDropBoxThatReplacesTheWindow) {
+    RecordBrowserAndPrompt();
+    const struct {
+        int id;
+        const char* answer;
+    } cases[] = {{40386, "https://site.invalid/box.xml"}, {40388, "/boxes/mine.xml"}};
+    for (const auto& c : cases) {
+        TheStartup().dropBoxName.clear();
+        g_answer = c.answer;
+        g_chosenFile = c.answer;
+        BoxSeen seen;
+        {
+            gui_test::Later later;
+            AnswerBox(later, seen);
+            EXPECT_TRUE(main_.OnMenuCommand(c.id));
+        }
+        EXPECT_EQ(c.answer, TheStartup().dropBoxName) << c.id;
+        EXPECT_EQ(GuiText("dropbox_unavailable"), seen.text) << "until the drop box exists the window stays";
+        EXPECT_EQ(1, GetPrefInt("overall.ui.mode"));
+    }
+    EXPECT_EQ((std::vector<std::string>{std::string(GuiText("menu_load_dropbox_url")) + " / Dropbox URL"}), g_asked);
+    g_answer.clear();
+    g_chosenFile.clear();
+    TheStartup().dropBoxName.clear();
+    for (int id : {40386, 40388}) EXPECT_TRUE(main_.OnMenuCommand(id)) << "cancelled: nothing changes";
+    EXPECT_TRUE(TheStartup().dropBoxName.empty());
+    SetCommandServices(CommandServices{});
+}
+
+std::vector<std::string> g_plugins;
+
+TEST_F(MenuCommandsGuiTest, TheExtensionWalkNumbersEveryEntryAcrossTheSixSubmenus) {
+    RecordBrowserAndPrompt();
+    g_plugins.clear();
+    CommandServices services = Services();
+    services.loadPlugin = [](const char* name, WindowHandle) { g_plugins.emplace_back(name); };
+    SetCommandServices(services);
+    TheStartup().webServerRuns = true;
+    AppHost().httpPort = 8123;
+    ExtensionEntry pda{.id = "organiser.7z", .name = "Organiser", .category = "pda", .plugin = "libpda.so"};
+    ExtensionEntry phone{.id = "phone_pack", .name = "Phone pack", .category = "phone", .plugin = "", .next = &pda};
+    AppHost().extensions = &phone;
+    // The menus are filled as the window opens, before their texts are translated.
+    main_.Destroy();
+    ASSERT_TRUE(main_.CreateMainWindow());
+    Menu* features = GetWindowMenu(main_.hwnd)->GetSubMenu(2);
+    ASSERT_NE(nullptr, features);
+    Menu* extensions = features->GetSubMenu(0);
+    ASSERT_NE(nullptr, extensions);
+    std::vector<std::vector<int>> ids;
+    for (size_t position = 0; position < 6; ++position) {
+        ids.emplace_back();
+        for (const MenuItem& item : extensions->GetSubMenu(position)->items) ids.back().push_back(item.id);
+    }
+    EXPECT_EQ((std::vector<std::vector<int>>{{40600}, {}, {}, {}, {40601}, {}}), ids)
+        << "phone, pmp, game, home, pda, other: the pda entry is the list's second";
+    EXPECT_EQ("Organiser", extensions->GetSubMenu(4)->items[0].text);
+
+    EXPECT_TRUE(main_.OnMenuCommand(40600));
+    ASSERT_EQ(1u, g_opened.size());
+    EXPECT_EQ("http://localhost:8123/extensions/_include/loader.html?id=phone_pack", g_opened[0].url);
+    EXPECT_EQ("Velquarion Wizard", g_opened[0].title);
+    EXPECT_TRUE(main_.OnMenuCommand(40601));
+    EXPECT_EQ((std::vector<std::string>{"libpda.so"}), g_plugins) << "a plug-in extension loads its plug-in";
+    EXPECT_EQ(1u, g_opened.size());
+    EXPECT_FALSE(main_.OnMenuCommand(40602)) << "past the list";
+    AppHost().extensions = nullptr;
+    AppHost().httpPort = 0;
+    SetCommandServices(CommandServices{});
+}
+
+TEST_F(MenuCommandsGuiTest, TheFeedsWizardsOpenAsSetupWizardsWebAddressesOnly) {
+    RecordBrowserAndPrompt();
+    TheStartup().webServerRuns = true;
+    AppHost().httpPort = 8123;
+    ASSERT_TRUE(TheFeed().Parse("<rss><wizards><first name=\"Start\" link=\"https://site.invalid/start.html\"/>"
+                                "<other name=\"Skipped\" link=\"https://site.invalid/no\"/>"
+                                "<wizard name=\"\"/><wizard name=\"Later\"/>"
+                                "<wizard name=\"Script\" link=\"javascript:alert(1)\"/></wizards></rss>",
+                                "test feed"));
+    const std::vector<FeedWizard> wizards = TheFeed().CopyWizards();
+    ASSERT_EQ(4u, wizards.size()) << "the first child whatever its name, then the wizards";
+    std::unique_ptr<Menu> menu = BuildWizardMenu(wizards);
+    const Menu* items = menu->GetSubMenu(0);
+    ASSERT_NE(nullptr, items);
+    ASSERT_EQ(4u, items->items.size());
+    EXPECT_EQ(60000, items->items[0].id);
+    EXPECT_NE(0, items->items[1].flags & MenuSeparator) << "no name: a separator";
+    EXPECT_NE(0, items->items[2].flags & MenuGrayed) << "no link: greyed";
+    EXPECT_EQ(60003, items->items[3].id);
+
+    EXPECT_TRUE(main_.OnMenuCommand(60000));
+    ASSERT_EQ(1u, g_opened.size());
+    EXPECT_EQ("https://site.invalid/start.html?p=8123&b=5306", g_opened[0].url);
+    EXPECT_TRUE(main_.OnMenuCommand(60003));
+    EXPECT_EQ(1u, g_opened.size()) << "a link that is no web address does not open";
+    EXPECT_FALSE(main_.OnMenuCommand(60004)) << "past the list";
+    TheFeed().Clear();
+    EXPECT_TRUE(TheFeed().CopyWizards().empty());
+    AppHost().httpPort = 0;
+    SetCommandServices(CommandServices{});
 }
 
 std::vector<std::string> CommandLineOf(int pid) {
