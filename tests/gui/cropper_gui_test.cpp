@@ -68,8 +68,11 @@ TEST_F(CropperGuiTest, TypedScaledAndDraggedRectanglesAndDoneWritesTheTask) {
     PumpFor(50);
     EXPECT_EQ(wxSize(320, 240), cropper.picture()->GetSize());
     EXPECT_EQ(wxSize(320, 180), cropper.picture()->GetParent()->GetSize());
-    cropper.picture()->Move(cropper.picture()->GetPosition() - wxPoint(10, 0));
-    cropper.UpdateFromWindows();
+    // Dragged 10 screen pixels to the left: the picture follows the mouse and the window's move sets the rectangle.
+    SendWindowMessage(cropper.picture(), MsgMouseMove, MouseLeft, MakeLParam(40, 20));
+    SendWindowMessage(cropper.picture(), MsgMouseMove, MouseLeft, MakeLParam(30, 20));
+    SendWindowMessage(cropper.picture(), MsgMouseMove, 0, MakeLParam(30, 20));
+    PumpFor(50);
     EXPECT_EQ(28, cropper.geometry().x) << "10 screen pixels at 2:1";
     cropper.SetItemText(1117, "100:0:600:480");  // past the right edge
     cropper.OnClicked(IdOk, 0, cropper.GetItem(IdOk));
