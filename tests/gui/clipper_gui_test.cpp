@@ -243,6 +243,19 @@ TEST_F(ClipperGuiTest, SlidersReachThePlayerAndScreenshotsLandWhereTheMessageSay
         EXPECT_EQ(c.value, answer) << c.property;
     }
     EXPECT_EQ(-20, GetPrefInt("videofilter.eq.brightness")) << "the slider's preference is written too";
+    // "_apply" restarts the player at its position, with the brightness now among its filters.
+    const int32_t before = GetPreviewStatus(0);
+    Click(1083);
+    EXPECT_TRUE(PumpUntil([] { return GetPreviewStatus(1) == 1; }, 15000));
+    EXPECT_NE(nullptr, clipper.picture());
+    EXPECT_GE(GetPreviewStatus(0), before - 1000);
+    EXPECT_NE(std::string::npos, g_start.commandLine.find("eq2=")) << g_start.commandLine;
+    // "_revert" puts the filters back to their defaults and restarts without them.
+    Click(1082);
+    EXPECT_TRUE(PumpUntil([] { return GetPreviewStatus(1) == 1; }, 15000));
+    EXPECT_EQ(0, GetPrefInt("videofilter.eq.brightness"));
+    EXPECT_EQ(0, GetTrackPosition(clipper.GetItem(1088)));
+    EXPECT_EQ(std::string::npos, g_start.commandLine.find("eq2=")) << g_start.commandLine;
 
     std::string message;
     Later later;
