@@ -19,6 +19,7 @@
 #include <wx/slider.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -27,6 +28,7 @@ constexpr uintptr_t kPositionTimer = 0;
 constexpr int kPositionTimerMs = 200;
 constexpr int32_t kColorKey = 16;
 constexpr int kSegmentHeight = 30;
+constexpr uint32_t kSegmentColour = 0x000080;  // dark blue
 constexpr int kTimeBarPage = 30;
 // The player takes a screenshot with the next frame it shows.
 constexpr int kScreenshotWaitMs = 3000;
@@ -177,7 +179,7 @@ bool CClipper::OnInit() {
         if (level < 0) volume->Disable();  // no mixer
         else SetTrackPosition(volume, level / 256);
     }
-    static WindowClass segmentClass{.name = "VelquarionSegmentBar", .background = 0x000080};
+    static WindowClass segmentClass{.name = "VelquarionSegmentBar", .background = kSegmentColour};
     if (segmentStrip_) segmentBar_.CreateExOnHwnd(StyleChild | StyleVisible, 0, segmentStrip_, &segmentClass);
     durationText_ = FormatClipTime(durationMs_);
     marks_ = InitialClipMarks(task_->begin, task_->end, GetPrefInt("overall.decoding.startTime"),
@@ -308,7 +310,11 @@ void CClipper::TakeScreenshot() {
     }
     const std::string name = QuotedFileName(answer);
     if (name.empty()) return;
-    const std::string text = std::string(GuiText("screenshot_msg")) + PreviewShotFolder() + "/" + name;
+    // A player that could not be given the folder ran in the program's own.
+    std::string folder = PreviewShotFolder();
+    std::error_code error;
+    if (folder.empty()) folder = std::filesystem::current_path(error).string();
+    const std::string text = std::string(GuiText("screenshot_msg")) + folder + "/" + name;
     CDlgPrompt prompt;
     prompt.kind = PromptMessage;
     prompt.text = text.c_str();

@@ -65,7 +65,7 @@ private:
     bool applied_ = false;
     bool detecting_ = false;
     bool sizing_ = false;
-    wxPoint dragStart_, dragOrigin_;
+    wxPoint dragStart_;
     wxSize sizeOrigin_;
 };
 
