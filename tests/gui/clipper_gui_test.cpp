@@ -1,7 +1,7 @@
 // The clip window on the virtual display: the marks it opens with and what
 // "_ok" writes; and with the real MPlayer, the picture it plays, marks that
-// follow the playing position, a run cut to them, the picture sliders and
-// the screenshots.
+// follow the playing position, a run cut to them, the picture sliders, the
+// buttons that restart or stop the player, and the screenshots.
 #include "core/host/engine_host.h"
 #include "core/host/host_event.h"
 #include "core/job/muxer_table.h"
@@ -197,6 +197,10 @@ TEST_F(ClipperGuiTest, PlaysMarksFollowThePositionAndTheRunIsCutToThem) {
         << "the test picture, not an empty window: " << colours << " colours";
 
     ASSERT_EQ(2, TogglePreviewPause());
+    // The time bar seeks in seconds.
+    SetTrackPosition(clipper.GetItem(1084), 4);
+    clipper.OnScroll(1084, ScrollEnd);
+    EXPECT_NEAR(4000, GetPreviewStatus(0), 100);
     ASSERT_EQ(0, SeekPreview(2.0f, 2));
     Click(kMarkIn);
     ASSERT_EQ(0, SeekPreview(6.0f, 2));
@@ -272,6 +276,14 @@ TEST_F(ClipperGuiTest, SlidersReachThePlayerAndScreenshotsLandWhereTheMessageSay
     const std::string file = message.substr(prefix.size());
     EXPECT_EQ(PreviewShotFolder() + "/shot0001.png", file);
     EXPECT_TRUE(PumpUntil([&] { return FileExist(file.c_str()); }, 3000)) << file;
+
+    // The stop button ends the player, whose window goes with it; the play button starts it again.
+    Click(1107);
+    EXPECT_TRUE(PumpUntil([&] { return GetPreviewStatus(1) == 0 && !clipper.picture(); }, 5000));
+    EXPECT_EQ(0, GetTrackPosition(clipper.GetItem(1084)));
+    Click(1106);
+    EXPECT_TRUE(PumpUntil([] { return GetPreviewStatus(1) == 1; }, 15000));
+    ASSERT_NE(nullptr, clipper.picture());
 
     SetPrefInt("overall.ui.quietScreenshot", 1);
     bool told = false;
