@@ -80,6 +80,7 @@ void AddPictureResources(CResourceModule& module);     // picture_resources.cpp
 void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
 void AddStatsResources(CResourceModule& module);       // stats_resources.cpp
 void AddFileInfoResources(CResourceModule& module);    // file_info_resources.cpp
+void AddClipperResources(CResourceModule& module);     // clipper_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -89,4 +90,5 @@ void AddGuiResources(CResourceModule& module) {
     AddMenuResources(module);
     AddStatsResources(module);
     AddFileInfoResources(module);
+    AddClipperResources(module);
 }

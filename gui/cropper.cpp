@@ -3,7 +3,6 @@
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
-#include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
 #include "gui/message_box.h"
 #include "gui/picture_text.h"
@@ -35,14 +34,6 @@ constexpr int kTips = 1199, kPictureArea = 1198;
 
 std::string RatioText(double ratio) { return FormatFixed(ratio, 3) + ":1"; }
 
-int OpenForTask(WindowHandle owner, Task* task) {
-    const float ratio = GetPrefInt("overall.video.ar") >= 2 && GetPrefInt("overall.video.arDen") != 0
-                            ? static_cast<float>(GetPrefInt("overall.video.arNum")) /
-                                  static_cast<float>(GetPrefInt("overall.video.arDen"))
-                            : 0.0f;
-    return TheCropper().Open(owner, task, ratio);
-}
-
 }  // namespace
 
 CCropper& TheCropper() {
@@ -50,7 +41,18 @@ CCropper& TheCropper() {
     return cropper;
 }
 
-void InstallCropper() { SetToolWindowOpeners(OpenForTask, nullptr); }
+int OpenCropperForTask(WindowHandle owner, Task* task) {
+    const float ratio = GetPrefInt("overall.video.ar") >= 2 && GetPrefInt("overall.video.arDen") != 0
+                            ? static_cast<float>(GetPrefInt("overall.video.arNum")) /
+                                  static_cast<float>(GetPrefInt("overall.video.arDen"))
+                            : 0.0f;
+    return TheCropper().Open(owner, task, ratio);
+}
+
+bool CVideoCropper::OnMove(intptr_t) {
+    if (cropper) cropper->UpdateFromWindows();
+    return false;
+}
 
 CCropper::CCropper() { templateId = DialogCropper; }
 
@@ -86,7 +88,7 @@ int CCropper::Open(WindowHandle parent, Task* task, float aspectRatio) {
     layoutBusy_ = false;
     SetCrop(geometry_.width, geometry_.height, 0, true);
     hwnd->Show();
-    detecting_ = StartCropDetect(task, picture_, kColorKey) == 0;
+    detecting_ = StartCropDetect(task, picture_.hwnd, kColorKey) == 0;
     if (!detecting_) return -1;
     SetTimer(kDetectTimer, 1000);
     return 0;
@@ -112,11 +114,9 @@ bool CCropper::OnInit() {
     frame_ = new wxPanel(hwnd, wxID_ANY);
     frame_->SetBackgroundColour(wxColour(255, 200, 0));
     viewport_ = new wxPanel(frame_, wxID_ANY);
-    picture_ = new wxPanel(viewport_, wxID_ANY);
-    picture_->SetBackgroundColour(*wxBLACK);
-    picture_->Bind(wxEVT_LEFT_DOWN, &CCropper::OnPictureMouse, this);
-    picture_->Bind(wxEVT_LEFT_UP, &CCropper::OnPictureMouse, this);
-    picture_->Bind(wxEVT_MOTION, &CCropper::OnPictureMouse, this);
+    picture_.cropper = this;
+    picture_.movable = true;
+    picture_.Create(viewport_, StyleVisible);
     frame_->Bind(wxEVT_LEFT_DOWN, &CCropper::OnFrameMouse, this);
     frame_->Bind(wxEVT_LEFT_UP, &CCropper::OnFrameMouse, this);
     frame_->Bind(wxEVT_MOTION, &CCropper::OnFrameMouse, this);
@@ -131,15 +131,15 @@ void CCropper::LayoutCropWindows() {
     const wxSize inner(geometry_.width / scale, geometry_.height / scale);
     frame_->SetSize(area.x + kFrameLeft, area.y + kFrameTop, inner.x + 2 * kBorder, inner.y + 2 * kBorder);
     viewport_->SetSize(kBorder, kBorder, inner.x, inner.y);
-    picture_->SetSize(-(geometry_.x / scale), -(geometry_.y / scale), geometry_.sourceWidth / scale,
-                      geometry_.sourceHeight / scale);
+    picture_.MoveTo(-(geometry_.x / scale), -(geometry_.y / scale), geometry_.sourceWidth / scale,
+                    geometry_.sourceHeight / scale);
     frame_->Raise();
     layoutBusy_ = false;
 }
 
 void CCropper::UpdateFromWindows() {
-    if (layoutBusy_ || !viewport_) return;
-    const wxPoint at = picture_->GetPosition();
+    if (layoutBusy_ || !viewport_ || !picture_.hwnd) return;
+    const wxPoint at = picture_.hwnd->GetPosition();
     const wxSize inner = viewport_->GetSize();
     geometry_.FromWindows(at.x, at.y, inner.x, inner.y);
     SetCrop(geometry_.width, geometry_.height, 0, true);
@@ -264,26 +264,11 @@ void CCropper::EndWindow() {
         GetCropResult(&ignored, true);
         detecting_ = false;
     }
-    // The framework ends the dialog and its picture windows after this.
-    frame_ = viewport_ = picture_ = nullptr;
+    picture_.Destroy();
+    // The framework ends the dialog and the frame after this.
+    frame_ = viewport_ = nullptr;
     if (task_) ReleaseTask(task_);
     task_ = nullptr;
-}
-
-void CCropper::OnPictureMouse(wxMouseEvent& event) {
-    if (event.LeftDown()) {
-        dragging_ = true;
-        dragStart_ = picture_->ClientToScreen(event.GetPosition());
-        dragOrigin_ = picture_->GetPosition();
-        picture_->CaptureMouse();
-    } else if (event.LeftUp() && dragging_) {
-        dragging_ = false;
-        if (picture_->HasCapture()) picture_->ReleaseMouse();
-    } else if (event.Dragging() && dragging_) {
-        const wxPoint now = picture_->ClientToScreen(event.GetPosition());
-        picture_->Move(dragOrigin_ + (now - dragStart_));
-        UpdateFromWindows();
-    }
 }
 
 void CCropper::OnFrameMouse(wxMouseEvent& event) {

@@ -8,12 +8,22 @@
 
 #include "gui/crop_geometry.h"
 #include "gui/dialog_window.h"
+#include "gui/video_window.h"
 
 #include <wx/gdicmn.h>
 
 struct Task;
 class wxPanel;
 class wxMouseEvent;
+class CCropper;
+
+// The crop window's picture: dragging it moves the rectangle.
+class CVideoCropper final : public CVideoWindow {
+public:
+    bool OnMove(intptr_t position) override;
+
+    CCropper* cropper = nullptr;
+};
 
 class CCropper final : public CDialogWindow {
 public:
@@ -34,7 +44,7 @@ public:
     // The rectangle shown; the tests read it.
     const CropGeometry& geometry() const { return geometry_; }
     // The picture window the player draws into.
-    wxPanel* picture() const { return picture_; }
+    WindowHandle picture() const { return picture_.hwnd; }
     // Takes the picture's place in the frame and the frame's inner size, in screen pixels.
     void UpdateFromWindows();
 
@@ -44,22 +54,21 @@ private:
     void LayoutCropWindows();
     void ApplyCrop();
     void EndWindow();
-    void OnPictureMouse(wxMouseEvent& event);
     void OnFrameMouse(wxMouseEvent& event);
 
     CropGeometry geometry_;
     Task* task_ = nullptr;
     wxPanel* frame_ = nullptr;     // draws the sizing border
     wxPanel* viewport_ = nullptr;  // the frame's inner area, which clips the picture
-    wxPanel* picture_ = nullptr;
+    CVideoCropper picture_;
     bool layoutBusy_ = false;
     bool applied_ = false;
     bool detecting_ = false;
-    bool dragging_ = false, sizing_ = false;
-    wxPoint dragStart_, dragOrigin_;
+    bool sizing_ = false;
+    wxPoint dragStart_;
     wxSize sizeOrigin_;
 };
 
-// The one crop window; installs itself as the crop-window opener.
 CCropper& TheCropper();
-void InstallCropper();
+// The crop-window opener of SetToolWindowOpeners: a chosen aspect ratio ("overall.video.ar" 2 or 3) becomes the rectangle's.
+int OpenCropperForTask(WindowHandle owner, Task* task);

@@ -9,6 +9,7 @@
 #include "core/run/option_services.h"
 #include "core/tasks/task.h"
 #include "gui/command_services.h"
+#include "gui/data_path.h"
 #include "gui/external_player.h"
 #include "gui/gui_calls.h"
 #include "gui/slave_player.h"
@@ -23,6 +24,7 @@
 #include <wx/window.h>
 
 #include <climits>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -111,9 +113,26 @@ bool ChoosePreviewFile(Task& task, uint32_t flags, std::string& file, std::strin
         for (const AudioStreamInfo& audio : task.audioStreams) options += BuildAudioFilterOptions(task, &audio, false);
         options += BuildVideoFilterOptions(task, output, nullptr, false, -1);
     }
-    options += BuildInputOptions(task, output, FirstVideoStream(task),
-                                 AudioStreamAt(task, GetPrefInt("overall.decoding.aid")), false);
+    const AudioStreamInfo* audio = AudioStreamAt(task, GetPrefInt("overall.decoding.aid"));
+    if (flags & PreviewWholeSource) {
+        // The options are read from a copy without the range (nor a running job's start): the task
+        // itself is never changed, since a queue worker may read its begin and end at any time.
+        Task whole = task;
+        whole.begin = whole.end = 0;
+        whole.job = nullptr;
+        options += BuildInputOptions(whole, output, FirstVideoStream(task), audio, false);
+    } else {
+        options += BuildInputOptions(task, output, FirstVideoStream(task), audio, false);
+    }
     return true;
+}
+
+// A local file named relative to the program's folder, named so that a player in another folder finds it.
+std::string FromAnyFolder(const std::string& file) {
+    if (file.empty() || file.front() == '/' || file.find("://") != std::string::npos) return file;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return error ? file : absolute.string();
 }
 
 bool ExternalPlayerChosen() { return GetPrefInt("overall.preview.extPlayer") != 0; }
@@ -145,13 +164,22 @@ std::string GetPreviewVideoOutput() {
     }
 }
 
-bool RunSlavePlayer(const std::string& file, const std::string& options, int32_t colorKey, int32_t defaultLengthMs) {
+std::string PreviewShotFolder() {
+    const std::string folder = GetDataPath("screenshots");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error) ? folder : std::string();
+}
+
+bool RunSlavePlayer(const std::string& file, const std::string& options, int32_t colorKey, int32_t defaultLengthMs,
+                    const std::string& folder) {
     CSlavePlayer& player = ThePlayer();
     const char* executable = GetPrefString("videosrc.mplayer.path");
     player.SetExecutable(executable && *executable ? executable : "mplayer");
     player.SetOptions(options + " -colorkey " + FormatInt(colorKey));
+    player.SetWorkingFolder(folder);
     player.SetEventHook(OnPlayerEvent);
-    return player.Play(file, defaultLengthMs);
+    return player.Play(folder.empty() ? file : FromAnyFolder(file), defaultLengthMs);
 }
 
 int StartPreview(Task* task, WindowHandle window, uint32_t flags, const char* extraOptions, PreviewHook hook) {
@@ -170,7 +198,8 @@ int StartPreview(Task* task, WindowHandle window, uint32_t flags, const char* ex
         if (!(flags & PreviewKeepWindow)) Preview().window = window;
         Preview().hook = hook;
     }
-    if (!RunSlavePlayer(file, options, static_cast<int32_t>(flags & PreviewColorKeyMask), task->duration)) {
+    const std::string folder = flags & PreviewInShotFolder ? PreviewShotFolder() : std::string();
+    if (!RunSlavePlayer(file, options, static_cast<int32_t>(flags & PreviewColorKeyMask), task->duration, folder)) {
         // No player ran, so no closing event will clear what this call installed.
         std::lock_guard<std::mutex> lock(Preview().lock);
         if (Preview().hook == hook) Preview().hook = nullptr;

@@ -18,8 +18,14 @@ enum PreviewFlags : uint32_t {
     PreviewColorKeyMask = 0xFFFFFF,  // the player's colour key (RGB)
     PreviewNoFilters = 1u << 24,     // leave out the task's audio and video filters
     PreviewOutputFile = 1u << 25,    // play the task's output instead of its source
+    PreviewWholeSource = 1u << 26,   // the source from its start to its end, whatever the task's begin and end
     PreviewKeepWindow = 1u << 27,    // the window stored before stays the preview window
+    PreviewInShotFolder = 1u << 28,  // the player runs in PreviewShotFolder(), where its screenshots go
 };
+
+// The folder of the player's screenshots ("screenshots" in the user data
+// folder), created when missing; "" when it cannot be made.
+std::string PreviewShotFolder();
 
 // Sees every player event first (kinds and values of SlavePlayerEvent); a
 // nonzero answer means the event is handled.
@@ -60,8 +66,10 @@ int PercentPlayed(int32_t positionMs, int32_t lengthMs);
 // gl, 5 sdl, 6 null, otherwise xv and then x11 ("xv,x11,").
 std::string GetPreviewVideoOutput();
 
-// The one way the player is started: the file with the options and the colour key.
-bool RunSlavePlayer(const std::string& file, const std::string& options, int32_t colorKey, int32_t defaultLengthMs);
+// The one way the player is started: the file with the options and the colour
+// key, in the given folder (empty: the program's own).
+bool RunSlavePlayer(const std::string& file, const std::string& options, int32_t colorKey, int32_t defaultLengthMs,
+                    const std::string& folder = "");
 // The player's event hook while these functions started it.
 int OnPlayerEvent(int32_t kind, intptr_t value);
 // The preview hook during crop detection.

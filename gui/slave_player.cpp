@@ -95,6 +95,11 @@ void CSlavePlayer::SetOptions(const std::string& options) {
     options_ = options;
 }
 
+void CSlavePlayer::SetWorkingFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    workingFolder_ = folder;
+}
+
 void CSlavePlayer::Notify(SlavePlayerEvent kind, intptr_t value) {
     if (SlavePlayerHook hook = eventHook_.load()) hook(static_cast<int32_t>(kind), value);
 }
@@ -213,14 +218,15 @@ bool CSlavePlayer::Play(const std::string& url, int32_t defaultLengthMs) {
         outputEnded_ = false;
         exiting_ = false;
     }
-    std::string line;
+    std::string line, folder;
     {
         std::lock_guard<std::mutex> settings(settingsMutex_);
         line = BuildPlayerCommandLine(executable_, options_, url, ProxySetting());
+        folder = workingFolder_;
     }
     process_.SetFlags(PipeStdin | PipeStdout);
     SendHostEvent(HostEvent::CommandLine, HostArg(line.c_str()));
-    if (!process_.Run(line.c_str())) {
+    if (!process_.Run(line.c_str(), folder.empty() ? nullptr : folder.c_str())) {
         CloseProcess();
         return false;
     }

@@ -58,6 +58,8 @@ public:
     // Set before Play.
     void SetExecutable(const std::string& executable);
     void SetOptions(const std::string& options);
+    // The folder the player runs in, where it writes its screenshots; empty: the program's own.
+    void SetWorkingFolder(const std::string& folder);
     void SetEventHook(SlavePlayerHook hook) { eventHook_ = hook; }
 
     // Starts the player on url (stopping a playing or paused one first) and
@@ -101,6 +103,7 @@ private:
     std::atomic<SlavePlayerState> state_{SlavePlayerState::Idle};
     std::string options_;
     std::string executable_ = "mplayer";
+    std::string workingFolder_;
     std::atomic<SlavePlayerHook> eventHook_{nullptr};
     std::atomic<int32_t> positionMs_{-1};
     std::atomic<int32_t> lengthMs_{0};
@@ -109,7 +112,7 @@ private:
 
     std::recursive_timed_mutex lifecycleMutex_;  // one Play or Stop at a time
     std::recursive_timed_mutex commandMutex_;    // one command and its answer at a time
-    std::mutex settingsMutex_;                   // executable_ and options_
+    std::mutex settingsMutex_;                   // executable_, options_ and workingFolder_
     std::mutex outputMutex_;                   // what the reader thread has seen
     std::condition_variable outputChanged_;
     uint64_t answerCount_ = 0;

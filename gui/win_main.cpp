@@ -12,7 +12,6 @@
 #include "gui/gui_app.h"
 #include "gui/gui_calls.h"
 #include "gui/message_loop.h"
-#include "gui/cropper.h"
 #include "gui/player_preview.h"
 #include "gui/preset_switch.h"
 #include "gui/resource_ids.h"
@@ -22,6 +21,7 @@
 #include "gui/startup_thread.h"
 #include "gui/task_list_link.h"
 #include "gui/terminate_signals.h"
+#include "gui/tool_windows.h"
 #include "gui/window_route.h"
 #include "kzcommon/file_utils.h"
 #include "platform/pipe.h"
@@ -150,7 +150,7 @@ int WinMain(int argc, char** argv) {
     IgnoreBrokenPipeSignal();
     InstallTerminateSignals();
     InstallPlayerPreview();
-    InstallCropper();
+    InstallToolWindows();
     if (StartGuiToolkit(argc, argv) != 0) {
         std::fprintf(stderr, "velquarion: no display to show the main window on (DISPLAY is not set or not reachable)\n");
         return kExitFailed;

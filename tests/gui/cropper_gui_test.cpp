@@ -1,8 +1,12 @@
 // The crop window on the virtual display: a typed rectangle, the display
 // scale and a dragged picture, "_done" writing the task's crop; and with the
-// real MPlayer, automatic detection of a padded test picture.
+// real MPlayer, the picture it shows, automatic detection of a padded test
+// picture and a run of the task cut to it.
+#include "core/job/muxer_table.h"
+#include "core/job/task_scan.h"
 #include "core/prefs/pref_access.h"
 #include "core/prefs/prefs.h"
+#include "core/run/task_run.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
 #include "gui/cropper.h"
@@ -11,6 +15,10 @@
 #include "gui/window_route.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/live_children.h"
+#include "tests/gui/real_engine_fixture.h"
+#include "tests/gui/shell_fixture.h"
+#include "tests/gui/window_picture.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,8 +76,11 @@ TEST_F(CropperGuiTest, TypedScaledAndDraggedRectanglesAndDoneWritesTheTask) {
     PumpFor(50);
     EXPECT_EQ(wxSize(320, 240), cropper.picture()->GetSize());
     EXPECT_EQ(wxSize(320, 180), cropper.picture()->GetParent()->GetSize());
-    cropper.picture()->Move(cropper.picture()->GetPosition() - wxPoint(10, 0));
-    cropper.UpdateFromWindows();
+    // Dragged 10 screen pixels to the left: the picture follows the mouse and the window's move sets the rectangle.
+    SendWindowMessage(cropper.picture(), MsgMouseMove, MouseLeft, MakeLParam(40, 20));
+    SendWindowMessage(cropper.picture(), MsgMouseMove, MouseLeft, MakeLParam(30, 20));
+    SendWindowMessage(cropper.picture(), MsgMouseMove, 0, MakeLParam(30, 20));
+    PumpFor(50);
     EXPECT_EQ(28, cropper.geometry().x) << "10 screen pixels at 2:1";
     cropper.SetItemText(1117, "100:0:600:480");  // past the right edge
     cropper.OnClicked(IdOk, 0, cropper.GetItem(IdOk));
@@ -121,27 +132,72 @@ TEST_F(CropperGuiTest, ATaskWithoutAVideoStreamOpensNothing) {
     EXPECT_EQ(nullptr, TheCropper().hwnd);
 }
 
-TEST_F(CropperGuiTest, AutoDetectFindsThePaddedPicture) {
-    VELQ_REQUIRE_TOOL("mplayer");
-    VELQ_REQUIRE_TOOL("ffmpeg");
-    TempDir dir;
-    const std::string clip = dir.file("padded.avi");
+// With the program's defaults and the real tools, so that the cropped task can run.
+class CropperRunGuiTest : public shell_test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
+        SetPrefInt("videofilter.crop.mode", 0);
+        SetPrefInt("overall.preview.vo", 2);  // x11
+    }
+    void TearDown() override {
+        if (TheCropper().hwnd) TheCropper().OnClicked(IdOk, 0, nullptr);
+        PumpFor(50);
+        ResetTaskTable(TheEngineState());
+        DestroyMuxerTable();
+        AppHost().jobMutex.reset();
+        SetEngineHost(nullptr);
+        ShellTest::TearDown();
+    }
+};
+
+bool IsYellow(uint32_t pixel) { return (pixel >> 16) > 200 && (pixel >> 8 & 0xFF) > 200 && (pixel & 0xFF) < 80; }
+
+TEST_F(CropperRunGuiTest, AutoDetectFindsThePaddedPictureAndTheRunIsCutToIt) {
+    for (const char* tool : {"mplayer", "ffmpeg", "import", "x264", "mkvmerge"}) VELQ_REQUIRE_TOOL(tool);
+    const std::string clip = home_.file("padded.avi");
     ASSERT_EQ(0, RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                              "testsrc=size=640x360:rate=25:duration=20", "-vf", "pad=640:480:0:60:black", "-c:v",
                              "mpeg4", "-q:v", "2", clip})
                      .exitCode);
-    SetPrefInt("overall.preview.vo", 2);  // x11
-    Task* task = AddTask(clip, 640, 480);
+    Task* task = AllocTask(clip.c_str());
+    AppendTask(task);
+    ScanTask(task, false);
     CCropper& cropper = TheCropper();
     ASSERT_EQ(0, cropper.Open(nullptr, task, 0));
     cropper.SetCurSel(1197, AutoDetect);
     cropper.OnSelChange(1197, CodeSelChange, cropper.GetItem(1197));
-    EXPECT_TRUE(PumpUntil([&] { return Coordinates() == "0:60:640:360"; }, 15000)) << Coordinates();
+    EXPECT_TRUE(PumpUntil([&] { return cropper.GetItemText(1117) == "0:60:640:360"; }, 15000))
+        << cropper.GetItemText(1117);
+    // The frame's inner area shows the picture the player draws: testsrc's yellow bar is there.
+    int yellow = 0, total = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const gui_test::Picture shot = gui_test::ScreenshotOnScreen(cropper.picture()->GetParent());
+            yellow = total = 0;
+            for (int y = 0; y < shot.height; y += 2)
+                for (int x = 0; x < shot.width; x += 2, ++total) yellow += IsYellow(shot.At(x, y)) ? 1 : 0;
+            return total > 0 && yellow * 20 > total;
+        },
+        5000))
+        << yellow << " of " << total << " pixels yellow";
     cropper.OnClicked(IdOk, 0, cropper.GetItem(IdOk));
-    PumpFor(100);
-    EXPECT_EQ(60u, task->cropTop);
-    EXPECT_EQ(360u, task->cropHeight);
     EXPECT_TRUE(PumpUntil([] { return LiveChildren().empty(); }, 5000)) << "the player ends with the window";
+    EXPECT_EQ(0u, task->cropLeft);
+    EXPECT_EQ(60u, task->cropTop);
+    EXPECT_EQ(640u, task->cropWidth);
+    EXPECT_EQ(360u, task->cropHeight);
+    EXPECT_EQ(1, GetPrefInt("videofilter.crop.mode"));
+
+    SetPrefString("overall.task.destdir", home_.file("").c_str());
+    SetPrefString("overall.task.tempdir", home_.file("").c_str());
+    task->end = 2000;
+    task->state = TaskState::Encoding;
+    ASSERT_EQ(static_cast<int>(TaskState::Encoding), TranscodeTask(task)) << static_cast<int>(task->error);
+    const ClipFacts facts = ProbeClip(task->destFile.str());
+    EXPECT_EQ(640, facts.width);
+    EXPECT_EQ(360, facts.height);
 }
 
 }  // namespace

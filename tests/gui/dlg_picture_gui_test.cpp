@@ -6,18 +6,22 @@
 #include "core/prefs/prefs.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
+#include "gui/cropper.h"
 #include "gui/dlg_main.h"
 #include "gui/dlg_picture.h"
 #include "gui/file_list.h"
+#include "gui/gui_helpers.h"
 #include "gui/option_pages.h"
 #include "gui/picture_sub_pages.h"
 #include "gui/resource_ids.h"
 #include "gui/tab_strip.h"
+#include "gui/tool_windows.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/shell_fixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/msgdlg.h>
 #include <wx/listbox.h>
 
 #include <memory>
@@ -220,6 +224,52 @@ TEST_F(PicturePageGuiTest, CropTextsGoToTheFocusedTaskCutToTheSource) {
         EXPECT_EQ(c.height, task->cropHeight) << c.text;
     }
     EXPECT_EQ(1, GetPrefInt("videofilter.crop.mode"));
+}
+
+TEST_F(PicturePageGuiTest, CropModePicksStoreTheModeAndTheManualOneOpensTheCropWindow) {
+    InstallToolWindows();
+    AddTask("/nonexistent/a.avi", 640, 480);
+    TheFileList().SelectRow(0, true);
+    struct Case {
+        int index;
+        int arBefore, arAfter, adjustAfter;
+        bool cropWindow;
+    } cases[] = {
+        {0, 0, 0, 2, false},  // no cropping keeps the scale's adjustment
+        {2, 0, 1, 0, false},  // cropping to fit needs an aspect ratio other than the source's
+        {2, 2, 2, 0, false},
+        {1, 0, 0, 0, true},   // by hand: the crop window opens on the current task
+    };
+    for (const Case& c : cases) {
+        SetPrefInt("overall.video.ar", c.arBefore);
+        SetPrefInt("videofilter.scale.adjust", 2);
+        Pick(PictureCropCombo, c.index);
+        EXPECT_EQ(c.index, GetPrefInt("videofilter.crop.mode")) << c.index;
+        EXPECT_EQ(c.arAfter, GetPrefInt("overall.video.ar")) << c.index;
+        EXPECT_EQ(c.adjustAfter, GetPrefInt("videofilter.scale.adjust")) << c.index;
+        EXPECT_EQ(c.cropWindow, TheCropper().hwnd != nullptr) << c.index;
+        if (TheCropper().hwnd) TheCropper().OnClicked(IdOk, CodeClicked, nullptr);
+        PumpFor(50);
+    }
+    SetToolWindowOpeners(nullptr, nullptr);
+}
+
+TEST_F(PicturePageGuiTest, TheThirdFilterStageIsRefusedWithAMessage) {
+    std::string told;
+    gui_test::Later later;
+    later.Run(300, [&told] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(window); box && box->IsModal()) {
+                told = box->GetMessage().utf8_string();
+                box->EndModal(wxID_OK);
+            }
+    });
+    Pick(PictureFilterStageList, 2);
+    EXPECT_EQ("Unsupported feature in 64-bit version", told);
+    told.clear();
+    Pick(PictureFilterStageList, 1);
+    PumpFor(500);
+    EXPECT_EQ("", told) << "the other stages are taken without a word";
 }
 
 TEST_F(PicturePageGuiTest, AspectTextsStoreTheirFraction) {

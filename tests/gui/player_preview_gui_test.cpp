@@ -11,6 +11,7 @@
 #include "platform/command_line.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/live_children.h"
+#include "tests/gui/window_picture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,14 +20,15 @@
 #include <wx/panel.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <string>
 
 namespace {
 
+using gui_test::Picture;
 using gui_test::PumpFor;
 using gui_test::PumpUntil;
+using gui_test::Screenshot;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -36,33 +38,6 @@ std::string g_commandLine;  // the last one announced (on the GUI thread here)
 int32_t KeepCommandLine(int32_t event, intptr_t first, intptr_t) {
     if (static_cast<HostEvent>(event) == HostEvent::CommandLine && first) g_commandLine = HostText(first);
     return 0;
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::string rgb;  // width * height * 3 bytes
-
-    uint32_t At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return static_cast<uint32_t>(static_cast<unsigned char>(rgb[i])) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(rgb[i + 1])) << 8 |
-               static_cast<unsigned char>(rgb[i + 2]);
-    }
-};
-
-// The window's contents as the X server has them, through ImageMagick's import.
-Picture Screenshot(uint64_t xid) {
-    Picture picture;
-    ProgramResult shot = RunProgram({"import", "-window", std::to_string(xid), "-depth", "8", "ppm:-"});
-    int maxValue = 0, consumed = 0;
-    if (shot.exitCode != 0 ||
-        std::sscanf(shot.output.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &maxValue, &consumed) != 3)
-        return Picture();
-    const size_t bytes = static_cast<size_t>(picture.width) * picture.height * 3;
-    if (maxValue != 255 || shot.output.size() < consumed + 1 + bytes) return Picture();
-    picture.rgb = shot.output.substr(consumed + 1, bytes);
-    return picture;
 }
 
 TEST(PlayerPreviewGuiTest, APreviewFillsThePanelWithTheClipAndStoppingHidesIt) {
