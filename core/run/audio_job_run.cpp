@@ -189,10 +189,10 @@ bool AudioJobRun::Run() {
     job_.phase = JobEncoding;
     task_->audioProgress = AudioProgress();
     ShowRunStatus(*task_, preprocess_ ? "preprocessing" : "transcoding_audio");
-    bool ready = OpenSources();
+    // A stop given while the sources opened stands: the pass ends here.
+    bool ready = OpenSources() && SetTaskEncodingUnlessEnded(task_);
     if (ready) {
         task_->audioProgress.duration = job_.duration ? job_.duration : task_->duration;
-        SetTaskState(task_, TaskState::Encoding);
         for (CAudioSource* source : job_.audioSources) {
             if (!source) continue;
             if (!source->ReadHeader(&job_)) {

@@ -8,6 +8,7 @@
 #include "core/host/host_event.h"
 #include "core/run/job_run_steps.h"
 #include "core/job/job_mutex.h"
+#include "core/job/job_thread_support.h"
 #include "core/threads/job_threads.h"
 #include "core/threads/job_worker.h"
 #include "core/job/muxer.h"
@@ -441,7 +442,8 @@ void VideoJobRun::CheckEncoderStartedAhead() {
 
 bool VideoJobRun::VideoEncoderStarted() {
     if (encoder_->StartHeld()) return true;
-    FailVideoEncoderStart();
+    // A tool that ended as a stop or skip came has not failed to start: the task keeps no error.
+    if (TaskRunning(task_)) FailVideoEncoderStart();
     return false;
 }
 
@@ -505,7 +507,7 @@ bool VideoJobRun::AudioEncodersStarted() {
     for (int j = 0; j < job_.audioOutputs && j < 2; ++j) {
         CAudioEncoder* encoder = job_.audioEncoders[j];
         if (encoder && !encoder->StartHeld()) {
-            Fail(TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
+            if (TaskRunning(task_)) Fail(TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
             return false;
         }
     }
@@ -720,7 +722,8 @@ bool VideoJobRun::RunPass() {
         }
     }
     if (!OpenChainedSources()) return false;
-    SetTaskState(task_, TaskState::Encoding);
+    // A stop given while the sources opened stands: the pass ends here.
+    if (!SetTaskEncodingUnlessEnded(task_)) return false;
     for (CAudioSource* audio : job_.audioSources) {
         if (audio && !audio->ReadHeader(&job_)) {
             SetTaskError(TaskError::AudioSource, task_);

@@ -192,6 +192,16 @@ int32_t SetTaskState(Task* task, TaskState state) {
     return SendHostEvent(HostEvent::TaskStateChanged, static_cast<intptr_t>(state));
 }
 
+bool SetTaskEncodingUnlessEnded(Task* task) {
+    std::atomic_ref<TaskState> state(task->state);
+    TaskState now = state.load();
+    do {
+        if (now >= TaskState::Stopping) return false;
+    } while (!state.compare_exchange_weak(now, TaskState::Encoding));
+    SendHostEvent(HostEvent::TaskStateChanged, static_cast<intptr_t>(TaskState::Encoding));
+    return true;
+}
+
 void HoldTask(Task* task) {
     std::lock_guard<std::mutex> lock(g_mutex);
     int slot = SlotOf(task);

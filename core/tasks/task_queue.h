@@ -44,6 +44,9 @@ TaskState GetTaskState(const Task* task);
 // Sets the task's state, or for null that of every queued task with a job,
 // then sends TaskStateChanged; the host's answer.
 int32_t SetTaskState(Task* task, TaskState state);
+// Sets a task whose job starts Encoding, unless a stop, skip or error came
+// meanwhile: that state stands and the answer is false.
+bool SetTaskEncodingUnlessEnded(Task* task);
 
 void HoldTask(Task* task);
 // Ends one hold; the last one frees a task whose free was asked for meanwhile.

@@ -3,12 +3,14 @@
 // die are small shell scripts standing in for x264 ("Fake" in the names).
 #include "tests/core/run/task_run_fixture.h"
 #include "core/files/file_types.h"
+#include "core/job/task_control.h"
 #include "core/job/unfinished_outputs.h"
 #include "tests/support/run_program.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
 #include <utility>
 
 namespace {
@@ -170,6 +172,39 @@ TEST_F(TaskRunTest, FakeAudioEncoderThatEndsInItsStartCheckFailsWhileSamplesFlow
         EXPECT_EQ(TaskError::AudioEncoder, task->error);
         EXPECT_TRUE(JobMutexFree());
         EXPECT_EQ(std::vector<std::string>{}, FolderEntries(out)) << "nothing of the failed run stays";
+    }
+}
+
+TEST_F(TaskRunTest, StopDuringAnEncoderStartCheckLeavesNoError) {
+    VELQ_REQUIRE_TOOL("x264");
+    VELQ_REQUIRE_TOOL("mkvmerge");
+    // The fake encoder says it has started, and quits within its check once the task is stopped:
+    // the stop ended it, so the task is stopped, not failed.
+    struct Case {
+        const char* key;
+        const char* name;
+    } cases[] = {{"audioenc.lame.path", "stopped-lame"}, {"videoenc.x264.path", "stopped-x264"}};
+    ClipSpec spec;
+    spec.audio = true;
+    const std::string clip = Clip("clip", spec);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string started = dir.file(std::string(c.name) + ".started");
+        const std::string tool = GetPrefString(c.key);
+        Set(c.key, Script(dir, c.name, "touch '" + started + "'\nsleep 0.15\nexit 1\n").c_str());
+        ResetTaskTable(TheEngineState());
+        Task* task = Queue(clip);
+        ASSERT_NE(nullptr, task);
+        std::thread stopper([&] {
+            for (int i = 0; i < 6000 && !FileExist(started.c_str()); ++i) usleep(5000);
+            StopTask(task);
+        });
+        TranscodeTask(task);
+        stopper.join();
+        EXPECT_EQ(TaskError::None, task->error);
+        EXPECT_NE(kError, static_cast<int>(task->state));
+        EXPECT_TRUE(JobMutexFree());
+        Set(c.key, tool.c_str());
     }
 }
 
