@@ -136,6 +136,8 @@ void CDlgAudio::UpdateTaskControls(bool audioOn) {
     WindowHandle streams = GetItem(AudioStreamList);
     if (!task) {
         EnableItem(AudioExternalFileCheck, false);
+        ShowItem(AudioStreamList, true);
+        ShowItem(AudioExternalFileEdit, false);
         ++updating;
         ClearItems(streams);
         --updating;
@@ -280,8 +282,8 @@ CDialogWindow* CDlgAudio::CreateSubTab(int index, WindowHandle tabControl) {
         }
     } else if (index >= 1 && GetTaskState(nullptr) != TaskState::Encoding && !GetPrefInt("overall.audio.autoEncoder")) {
         SetPrefInt(kEncoderKey, index - 1);
-        UpdateControls();
         FollowEncoderWithFormat();
+        UpdateControls();
     }
     if (index < 1) return new (std::nothrow) CDlgSummary;
     static bool neroOffered = false, fraunhoferOffered = false;

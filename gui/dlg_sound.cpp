@@ -98,6 +98,7 @@ void CDlgSound::OnUpdate() {
 bool CDlgSound::OnSelChanged(int id) {
     switch (id) {
         case SoundOutputCountList: {
+            if (GetCurSel(id) < 0) return true;
             const int count = GetCurSel(id) + 1;
             SetPrefInt("audiofilter.channels.output", count);
             FillChannelList(SoundOutputChannelList, count);
@@ -114,6 +115,7 @@ bool CDlgSound::OnSelChanged(int id) {
             return true;
         }
         case SoundSourceChannelList: {
+            if (GetCurSel(SoundOutputChannelList) < 0 || GetCurSel(id) < 0) return true;
             const int output = GetCurSel(SoundOutputChannelList) + 1;
             SetPrefInt(ChannelKey("channels", output).c_str(), GetCurSel(id) + 1);
             return true;

@@ -511,7 +511,9 @@ TEST_F(AudioPagesGuiTest, TheFormatAndTheEncoderFollowEachOther) {
     StripPage(17);
     EXPECT_STREQ("FLAC", GetPrefEnumText("overall.audio.encoder", -1));
     EXPECT_STREQ("FLAC", GetPrefEnumText("overall.audio.format", -1));
-    EXPECT_EQ(16, GetSelection(audio_->GetItem(AudioEncoderList))) << "the tab shows it";
+    audio_->UpdateControls();  // the next refresh
+    EXPECT_EQ(16, GetSelection(audio_->GetItem(AudioEncoderList))) << "the tab shows both";
+    EXPECT_EQ("FLAC", audio_->GetItemText(AudioFormatList));
 
     // Automatic choice: a format picks the encoder the job would use.
     SetPrefInt("overall.audio.autoEncoder", 1);
