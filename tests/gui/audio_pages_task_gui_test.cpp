@@ -243,4 +243,28 @@ TEST_F(AudioPagesTaskGuiTest, LameCbr192ThenRate22050MonoAndSixDecibelsMore) {
     EXPECT_NEAR(6.0, MeanVolume(louder) - MeanVolume(plain), 0.5);
 }
 
+TEST_F(AudioPagesTaskGuiTest, DualAudioOfATwoTrackFileGivesTwoAudioTracks) {
+    for (const char* tool : {"lame", "x264", "mkvmerge"}) VELQ_REQUIRE_TOOL(tool);
+    const std::string clip = home_.file("two.mkv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                             "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
+                             "sine=frequency=880:duration=2", "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4",
+                             "-c:a", "pcm_s16le", "-y", clip})
+                     .exitCode);
+    SetPrefInt("overall.video.enabled", 1);
+    ASSERT_TRUE(SetPrefFromText("overall.container.format", "MKV"));
+    Task* task = TheFileList().AddFile(clip.c_str(), nullptr, 0, 0);
+    ASSERT_NE(nullptr, task);
+    TheFileList().SelectRow(0, true);
+    ShowTab(3);
+    ASSERT_TRUE(audio_->GetItem(AudioDualCheck)->IsEnabled()) << "the task has two audio streams";
+    Click(*audio_, AudioDualCheck, true);
+    ASSERT_EQ(2, GetPrefInt("overall.audio.outputTracks"));
+    ASSERT_EQ(0, StartTranscode());
+    PumpUntil([&] { return GetTaskState(task) == TaskState::Done || GetTaskState(task) == TaskState::Error; }, 120000);
+    ASSERT_EQ(TaskState::Done, GetTaskState(task)) << (g_messages.empty() ? "" : g_messages.front());
+    const std::string output = task->destFile.str();
+    EXPECT_EQ(2, ProbeClip(output).audioStreams) << output;
+}
+
 }  // namespace

@@ -339,7 +339,7 @@ TEST_F(AudioPagesGuiTest, TheAacPlusPageFitsModeAndTypeToTheBitrate) {
     EXPECT_EQ(g_chosenFile, page->GetItemText(AacPlusPathEdit));
 }
 
-TEST_F(AudioPagesGuiTest, TheAmrCodecChoiceSetsRateMonoAndItsListAndOtherPagesEnableTheirRows) {
+TEST_F(AudioPagesGuiTest, TheAmrCodecChoiceSetsRateAndMonoAndOtherPagesRowsFollowTheirSwitches) {
     COptionTab* amr = StripPage(13);
     ASSERT_NE(nullptr, dynamic_cast<CDlgAMR*>(amr));
     struct Case {
@@ -372,6 +372,15 @@ TEST_F(AudioPagesGuiTest, TheAmrCodecChoiceSetsRateMonoAndItsListAndOtherPagesEn
 
     COptionTab* ffmpeg = StripPage(14);
     EXPECT_EQ(64, Slider(*ffmpeg, WideTrackBar)->GetPageSize());
+
+    // The PCM page: raw samples, one file per channel.
+    COptionTab* pcm = StripPage(23);
+    Click(*pcm, SecondRadio, true);
+    Click(*pcm, FirstCheck, true);
+    EXPECT_STREQ("Raw PCM", GetPrefEnumText("audioenc.pcm.format", -1));
+    EXPECT_EQ(1, GetPrefInt("audioenc.pcm.separate"));
+    Click(*pcm, FirstRadio, true);
+    EXPECT_STREQ("WAV", GetPrefEnumText("audioenc.pcm.format", -1));
 }
 
 TEST_F(AudioPagesGuiTest, ThePlaceholderOpensTheSettingsOfItsOwnEncoder) {
