@@ -7,7 +7,6 @@
 #include "core/job/muxer_table.h"
 #include "core/job/task_control.h"
 #include "core/prefs/pref_access.h"
-#include "core/prefs/prefs.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
 #include "gui/audio_page_ids.h"

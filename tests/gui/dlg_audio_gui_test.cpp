@@ -5,7 +5,6 @@
 #include "core/host/engine_host.h"
 #include "core/job/muxer_table.h"
 #include "core/prefs/pref_access.h"
-#include "core/prefs/prefs.h"
 #include "core/tasks/engine_state.h"
 #include "core/tasks/task_queue.h"
 #include "gui/audio_encoder_pages.h"
@@ -37,7 +36,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -674,7 +672,7 @@ TEST_F(AudioPagesGuiTest, TheChannelMappingLists) {
 }
 
 TEST_F(AudioPagesGuiTest, TheConfigLayoutsDelayGoesToEveryChannel) {
-    Task* task = AddTask("/media/a.avi", 3);
+    AddTask("/media/a.avi", 3);
     SetPrefInt("overall.decoding.aid", 2);
     CDlgAudioCfg config;
     ASSERT_NE(nullptr, config.CreateDialogOnHwnd(&ProgramModule(), config.templateId, main_->hwnd));
@@ -697,7 +695,6 @@ TEST_F(AudioPagesGuiTest, TheConfigLayoutsDelayGoesToEveryChannel) {
     Pick(config, SoundStreamList, 0);
     EXPECT_EQ(0, GetPrefInt("overall.decoding.aid"));
     config.Destroy();
-    (void)task;
 }
 
 }  // namespace
