@@ -81,6 +81,7 @@ void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
 void AddStatsResources(CResourceModule& module);       // stats_resources.cpp
 void AddFileInfoResources(CResourceModule& module);    // file_info_resources.cpp
 void AddClipperResources(CResourceModule& module);     // clipper_resources.cpp
+void AddAudioResources(CResourceModule& module);       // audio_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -91,4 +92,5 @@ void AddGuiResources(CResourceModule& module) {
     AddStatsResources(module);
     AddFileInfoResources(module);
     AddClipperResources(module);
+    AddAudioResources(module);
 }

@@ -1,7 +1,9 @@
 #include "gui/option_pages.h"
 
+#include "gui/dlg_audio.h"
 #include "gui/dlg_picture.h"
 #include "gui/dlg_preview.h"
+#include "gui/dlg_sound.h"
 
 #include <new>
 
@@ -13,7 +15,9 @@ std::array<COptionTab*, kOptionPageCount>& OptionPageTable() {
 COptionTab* CreateOptionTab(int index) {
     switch (index) {
         case 0: return new (std::nothrow) CDlgPreview;
+        case 3: return new (std::nothrow) CDlgAudio;
         case 5: return new (std::nothrow) CDlgPicture;
+        case 6: return new (std::nothrow) CDlgSound;
         default: return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/engine/machine_id.h"
 #include "core/prefs/pref_access.h"
 #include "core/prefs/pref_enums.h"
+#include "kzcommon/value_utils.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -19,7 +20,8 @@ std::atomic<CaptureDeviceNamesHook> g_deviceNames{nullptr};
 const char* const kAudioEncoderPages[] = {
     "lame",    "vorbis",   "nero",     "faac",  "aacplus", "qtaac", "aac3gpp", nullptr,
     "helixmp3", "fraunhofer", "musepack", "speex", "amr",   "ffmpeg", "mencoder", "wavpack",
-    "flac",    "ape",      "mp3hd",    "tta",   "als",     "ofr",   "pcm",
+    "flac",    "ape",      "mp3hd",    "tta",   "als",     "ofr",   "pcm",    nullptr,
+    "cli",     nullptr,    "twolame",  "opus",
 };
 constexpr int kAudioEncoderPageCount = sizeof kAudioEncoderPages / sizeof kAudioEncoderPages[0];
 
@@ -40,9 +42,10 @@ std::string AudioSourcePage() {
     }
 }
 
-std::string AudioEncoderPage() {
+// The page of that encoder type; a negative type: of the one a job would use.
+std::string AudioEncoderPage(int type) {
     AudioEncoderTypeHook hook = g_encoderType;
-    int type = hook ? hook() : GetPrefInt("overall.audio.encoder");
+    if (type < 0) type = hook ? hook() : GetPrefInt("overall.audio.encoder");
     if (type == AudioEncoderWindowsMedia) return "wmcfg/";
     if (type < 0 || type >= kAudioEncoderPageCount || !kAudioEncoderPages[type]) return "";
     return std::string("prefs/?path=audioenc.") + kAudioEncoderPages[type];
@@ -57,7 +60,7 @@ std::string UrlFor(int kind, const char* argument, bool& known) {
         case WebUrlAudioSource:
             return Base() + "prefs/" + AudioSourcePage();
         case WebUrlAudioEncoder:
-            return Base() + AudioEncoderPage();
+            return Base() + AudioEncoderPage(hasArgument ? ParseLeadingInt(argument, -1) : -1);
         case WebUrlDspPlugins:
             return Base() + "prefs/plugin.htm?type=dsp";
         case WebUrlMuxer: {

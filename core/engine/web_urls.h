@@ -6,7 +6,7 @@
 enum WebUrlKind {
     WebUrlPrefs = 0,          // the preference pages, at a key when one is given
     WebUrlAudioSource = 1,    // the settings page of the chosen audio source
-    WebUrlAudioEncoder = 2,   // the settings page of the job's audio encoder
+    WebUrlAudioEncoder = 2,   // the settings page of the job's audio encoder, or of the type given
     WebUrlDspPlugins = 3,
     WebUrlMuxer = 4,          // the argument: a multiplexer index
     WebUrlPage = 5,           // the argument: a page below the base

@@ -208,9 +208,11 @@ TEST_F(MainWindowGuiTest, AnEditionPacksTheToolbarWithoutItsTwoButtons) {
 
 TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip) {
     auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
-    ASSERT_EQ(2, pages->GetTabCount());
+    ASSERT_EQ(4, pages->GetTabCount());
     EXPECT_EQ("Preview", pages->GetTabText(0));
-    EXPECT_EQ("Picture", pages->GetTabText(1));
+    EXPECT_EQ("Audio", pages->GetTabText(1));
+    EXPECT_EQ("Picture", pages->GetTabText(2));
+    EXPECT_EQ("Sound", pages->GetTabText(3));
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
     ASSERT_EQ(1, sub->GetTabCount());
     EXPECT_EQ("Summary", sub->GetTabText(0));

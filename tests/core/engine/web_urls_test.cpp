@@ -26,6 +26,9 @@ TEST(WebUrls, KindsOnThePortOfTheMainServer) {
         {0, "overall.video", "http://localhost:8080/prefs/?path=overall.video"},
         {1, nullptr, "http://localhost:8080/prefs/?path=audiosrc.lame"},
         {2, nullptr, "http://localhost:8080/prefs/?path=audioenc.flac"},
+        {2, "5", "http://localhost:8080/prefs/?path=audioenc.qtaac"},  // that type's page, not the job's
+        {2, "24", "http://localhost:8080/prefs/?path=audioenc.cli"},
+        {2, "25", "http://localhost:8080/"},  // "None" has no settings
         {3, nullptr, "http://localhost:8080/prefs/plugin.htm?type=dsp"},
         {4, "1", "http://localhost:8080/prefs/?path=muxer.matroska"},
         {4, "7", "http://localhost:8080/prefs/"},
@@ -44,6 +47,8 @@ TEST(WebUrls, KindsOnThePortOfTheMainServer) {
     SetWebUrlHooks([] { return 7; }, [](bool audio) { return audio ? "Mic|Line" : "Cam"; });
     char buffer[256];
     EXPECT_EQ("http://localhost:8080/wmcfg/", std::string(buffer, GetWebUrl(2, nullptr, buffer, sizeof buffer)));
+    EXPECT_EQ("http://localhost:8080/prefs/?path=audioenc.flac", std::string(buffer, GetWebUrl(2, "16", buffer, sizeof buffer)))
+        << "a type given wins over the job's";
     EXPECT_EQ("Mic|Line", std::string(buffer, GetWebUrl(8, "", buffer, sizeof buffer)));
     EXPECT_EQ("Cam", std::string(buffer, GetWebUrl(8, nullptr, buffer, sizeof buffer)));
     EXPECT_EQ(4u, GetWebUrl(6, nullptr, buffer, 5)) << "cut to the buffer";
