@@ -1,6 +1,10 @@
 // The container page and its multiplexer pages on the virtual display, with
 // the real engine answering which multiplexer a task would use.
 #include "core/engine/codec_queries.h"
+#include "core/engine/web_server_link.h"
+#include "gui/command_services.h"
+#include "gui/startup_state.h"
+#include "server/engine_link.h"
 #include "core/job/muxer_table.h"
 #include "core/prefs/pref_enums.h"
 #include "gui/control_access.h"
@@ -8,6 +12,8 @@
 #include "gui/dlg_summary.h"
 #include "tests/gui/option_page_fixture.h"
 #include "tests/gui/real_engine_fixture.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +142,31 @@ TEST_F(MuxerPageGuiTest, EachMultiplexerPageEditsItsOwnKey) {
     main_->CreateSubPage(1);
     Tick(*Sub(), MuxerIsmaCheck, true);
     EXPECT_EQ(1, GetPrefInt("muxer.mp4box.isma"));
+}
+
+TEST_F(MuxerPageGuiTest, TheOptionsButtonsOpenTheSettingsOfTheirMultiplexer) {
+    static std::vector<std::string> opened;
+    opened.clear();
+    InstallWebServerHooks();
+    CommandServices services = Services();
+    services.openBrowserWindow = [](const char* url, const char* caption, int width, int height) {
+        opened.push_back(std::string(caption) + " " + std::to_string(width) + "x" + std::to_string(height) + " " + url);
+    };
+    SetCommandServices(services);
+    SetPrefInt("overall.httpd.port", 30000 + getpid() % 20000);
+    TheStartup().webServerRuns = false;
+    SetPrefInt("overall.container.muxer", MuxerMatroska);
+    SetPrefInt("overall.container.remuxer", MuxerVcd);
+    muxer_->OnClicked(MuxerOptionsButton, 0, nullptr);
+    muxer_->OnClicked(MuxerRemuxerOptionsButton, 0, nullptr);
+    const std::string base = "http://localhost:" + std::to_string(GetEngineHost().httpPort) + "/prefs/";
+    EXPECT_EQ((std::vector<std::string>{"Muxer Options 800x600 " + base + "?path=muxer.matroska",
+                                        "Muxer Options 800x600 " + base}),
+              opened)
+        << "VCD has no page of its own: the preference root";
+    StopHttpServer(GetEngineHost());
+    SetWebServerHooks(WebServerHooks{});
+    SetCommandServices(CommandServices{});
 }
 
 }  // namespace
