@@ -108,7 +108,6 @@ bool CDlgMuxer::OnCommand(int id) {
     switch (id) {
         case MuxerOptionsButton: OpenMuxerSettings(GetPrefInt("overall.container.muxer")); return true;
         case MuxerRemuxerOptionsButton: OpenMuxerSettings(GetPrefInt("overall.container.remuxer")); return true;
-        case MuxerRemuxCheck: OnUpdate(); return true;
         default: return false;
     }
 }

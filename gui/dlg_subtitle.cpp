@@ -56,7 +56,7 @@ bool TaskIsRunning(const Task& task) {
         default: break;
     }
     // Taken by a worker of the run that goes, before its state shows it.
-    const uint32_t flags = std::atomic_ref<const uint32_t>(task.flags).load();
+    const uint32_t flags = std::atomic_ref<uint32_t>(const_cast<Task&>(task).flags).load();
     return (flags & TaskVisited) && GetEngineHost().runningWorkers.load() > 0;
 }
 
