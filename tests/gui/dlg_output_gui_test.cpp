@@ -43,7 +43,9 @@ void FakePluginLoader(const char*, const char* disabledInputs, const char* enabl
 }
 
 std::string g_chosenPlugin;
-bool ChoosePlugin(WindowHandle, const FileChoice&, std::string& chosen) {
+FileChoice g_pluginChoice;
+bool ChoosePlugin(WindowHandle, const FileChoice& choice, std::string& chosen) {
+    g_pluginChoice = choice;
     chosen = g_chosenPlugin;
     return !chosen.empty();
 }
@@ -363,6 +365,8 @@ TEST_F(TaskingPageGuiTest, AddingAPluginCopiesItUnderItsNameAndNeverOverAnything
     g_chosenPlugin.clear();
     plugins->OnClicked(PluginAddButton, 0, nullptr);
     EXPECT_FALSE(FileExist((folder + "/in_new.so").c_str())) << "cancelled";
+    EXPECT_EQ("Add a plug-in", g_pluginChoice.title);
+    EXPECT_EQ(folder + "/", g_pluginChoice.initial) << "it starts in the plug-in folder";
 
     g_chosenPlugin = source;
     plugins->OnClicked(PluginAddButton, 0, nullptr);
