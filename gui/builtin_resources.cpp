@@ -82,6 +82,7 @@ void AddStatsResources(CResourceModule& module);       // stats_resources.cpp
 void AddFileInfoResources(CResourceModule& module);    // file_info_resources.cpp
 void AddClipperResources(CResourceModule& module);     // clipper_resources.cpp
 void AddAudioResources(CResourceModule& module);       // audio_resources.cpp
+void AddMuxerTaskingSubtitleResources(CResourceModule& module);  // muxer_tasking_subtitle_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -93,4 +94,5 @@ void AddGuiResources(CResourceModule& module) {
     AddFileInfoResources(module);
     AddClipperResources(module);
     AddAudioResources(module);
+    AddMuxerTaskingSubtitleResources(module);
 }

@@ -169,11 +169,15 @@ int OpenSettingsPage(const char* key) {
     return OpenBrowserWindow(url.c_str(), GuiText("menu_settings"), kSettingsWidth, kSettingsHeight);
 }
 
-int OpenLocalPage(const char* page, const char* caption) {
+int OpenLocalWebPage(int kind, const char* argument, const char* caption, int width, int height) {
     if (EnsureMainServer() != 0) return -1;
-    char url[512];
-    GetWebUrl(WebUrlPage, page, url, sizeof url);
-    return OpenBrowserWindow(url, caption, kLocalPageWidth, kLocalPageHeight);
+    char url[1024];
+    if (GetWebUrl(kind, argument, url, sizeof url) == 0) return -1;
+    return OpenBrowserWindow(url, caption, width, height);
+}
+
+int OpenLocalPage(const char* page, const char* caption) {
+    return OpenLocalWebPage(WebUrlPage, page, caption, kLocalPageWidth, kLocalPageHeight);
 }
 
 int WebServerPort() { return EnsureMainServer() == 0 ? GetEngineHost().httpPort : 0; }

@@ -41,6 +41,8 @@ Task* ImportFeed(const char* url);
 int OpenBrowserWindow(const char* url, const char* caption, int width, int height);
 // The local settings page, at the preference subtree of key when given.
 int OpenSettingsPage(const char* key);
+// The local page GetWebUrl makes of the kind and argument, once the server runs.
+int OpenLocalWebPage(int kind, const char* argument, const char* caption, int width, int height);
 // A page of the local web interface ("sys/") in the browser window.
 int OpenLocalPage(const char* page, const char* caption);
 // The main HTTP server's port, the server started first unless it runs; 0 when it cannot start.

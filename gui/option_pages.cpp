@@ -1,9 +1,12 @@
 #include "gui/option_pages.h"
 
 #include "gui/dlg_audio.h"
+#include "gui/dlg_muxer.h"
+#include "gui/dlg_output.h"
 #include "gui/dlg_picture.h"
 #include "gui/dlg_preview.h"
 #include "gui/dlg_sound.h"
+#include "gui/dlg_subtitle.h"
 
 #include <new>
 
@@ -15,9 +18,12 @@ std::array<COptionTab*, kOptionPageCount>& OptionPageTable() {
 COptionTab* CreateOptionTab(int index) {
     switch (index) {
         case 0: return new (std::nothrow) CDlgPreview;
+        case 1: return new (std::nothrow) CDlgOutput;
         case 3: return new (std::nothrow) CDlgAudio;
+        case 4: return new (std::nothrow) CDlgMuxer;
         case 5: return new (std::nothrow) CDlgPicture;
         case 6: return new (std::nothrow) CDlgSound;
+        case 9: return new (std::nothrow) CDlgSubtitle;
         default: return nullptr;
     }
 }

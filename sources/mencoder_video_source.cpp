@@ -35,6 +35,9 @@ bool IsTheora(const VideoStreamInfo* video) { return video && strncasecmp(video-
 std::string DecoderOptions(const TranscodeJob* job, const VideoStreamInfo* video, int processors) {
     if (GetPrefInt("videosrc.mencoder.coreavc")) return " -vc coreavc";
     int n = GetPrefInt("videosrc.mencoder.threads");
+    // This MEncoder draws no subtitle into frames its decoder threads deliver.
+    const int subtitles = GetPrefInt("overall.subtitle.mode");
+    if (subtitles == 1 || subtitles == 2) n = 1;
     if (n == 0) {
         const int t = processors;
         n = t >= 4 ? t / 2 : 0;

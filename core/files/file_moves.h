@@ -17,6 +17,9 @@ int RemoveRegularFile(const std::string& path, int retryMs);
 int MoveFileNoReplace(const std::string& from, const std::string& to);
 // Copies a regular file, replacing a regular file at the target. 0 when copied.
 int CopyFileReplacing(const std::string& from, const std::string& to);
+// Copies a regular file to a name where nothing exists yet (made exclusively,
+// so never over a file or through a link); a failed copy leaves no file. 0 when copied.
+int CopyFileNoReplace(const std::string& from, const std::string& to);
 // Makes a new empty file that did not exist before; true when this call made it.
 bool CreateNewFile(const std::string& path);
 // Makes a new empty file named stem + six random characters + suffix; its

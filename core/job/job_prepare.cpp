@@ -296,7 +296,9 @@ int TranscodeJob::Prepare(Task* forTask, bool audioOnly) {
         PrepareVideoEncoder(*this);
     }
     const bool complete = !videoEnabled || videoEncoder;
-    if (task) std::atomic_ref<TaskState>(task->state).store(TaskState::Ready);
+    // A job prepared only to answer a question about a running task (which
+    // encoder, which multiplexer) leaves that task's state to its own job.
+    if (task && (!task->job || task->job == this)) std::atomic_ref<TaskState>(task->state).store(TaskState::Ready);
     if (complete) return 0;
     // No encoder of that type exists: the run must fail before it starts anything.
     log.Write(("No video encoder of type " + FormatInt(videoEncoderType)).c_str());

@@ -177,6 +177,9 @@ int PlaceFinishedOutput(Task* task, const std::string& written, const std::strin
 }
 
 bool CheckTempDir() {
+    // A folder the user chose that cannot be used fails the task: moving the
+    // work elsewhere behind the user's back would lose the setting.
+    if (*GetPrefString("overall.task.tempdir")) return TempFolderTakesFiles(GetPrefString("overall.task.tempdir"));
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (TempFolderTakesFiles(GetPrefString("overall.task.tempdir"))) return true;
         if (attempt == 0) SetPrefString("overall.task.tempdir", GetAppPath().c_str());

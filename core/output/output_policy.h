@@ -35,8 +35,9 @@ int CheckOutputWritable(Task* task, const std::string& file, bool lastTask);
 // run began is first handled by the overwrite policy. 0 when moved; otherwise
 // -1 with the task set to Skipping (not to be written) or Error.
 int PlaceFinishedOutput(Task* task, const std::string& written, const std::string& file, bool lastTask);
-// True when a file can be made in "overall.task.tempdir", falling back to the
-// program's folder and then to /tmp/ (the preference follows the fallback).
+// True when a file can be made in "overall.task.tempdir". Without a folder set
+// it falls back to the program's folder and then to /tmp/ (the preference
+// follows the fallback); a folder the user set is never replaced.
 bool CheckTempDir();
 
 // The name a tool is given for an output: "NUL" is /dev/null here.

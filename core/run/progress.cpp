@@ -200,6 +200,8 @@ void SetTaskJob(Task* task, TranscodeJob* job) {
     if (!task) return;
     std::lock_guard<std::mutex> lock(JobAccessMutex());
     task->job = job;
+    // A run uses one job; the priority and figure walks go over this many.
+    task->jobCount = job ? 1 : 0;
 }
 
 std::string RunningJobOutput(Task* task) {

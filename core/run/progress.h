@@ -27,7 +27,8 @@ enum ResourceKind : int {
     ResourceMemoryFree = 5,
 };
 
-// Gives the task its running job, or takes it away (null) before the job is destroyed.
+// Gives the task its running job (its job count 1), or takes it away (null,
+// count 0) before the job is destroyed.
 void SetTaskJob(Task* task, TranscodeJob* job);
 // The output file of the task's running job; empty without a job.
 std::string RunningJobOutput(Task* task);

@@ -114,7 +114,9 @@ bool TaskRun::StartChecks() {
     }
     if (!CheckTempDir()) {
         SetTaskError(TaskError::TempFolder, task_);
-        ShowError("INVALID_TEMP_DIR");
+        const std::string text = std::string(CoreStrings().GetString("INVALID_TEMP_DIR", 0, "INVALID_TEMP_DIR")) +
+                                 ": " + GetPrefString("overall.task.tempdir");
+        SendHostEvent(HostEvent::ErrorMessage, HostArg(text.c_str()));
         return false;
     }
     if (task_->audioStreams.empty() && task_->videoStreams.empty()) {

@@ -208,11 +208,16 @@ TEST_F(MainWindowGuiTest, AnEditionPacksTheToolbarWithoutItsTwoButtons) {
 
 TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip) {
     auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
-    ASSERT_EQ(4, pages->GetTabCount());
+    // One tab per page that exists, in slot order, titled by the page.
+    std::vector<std::string> expected;
+    for (COptionTab* page : OptionPageTable())
+        if (page) expected.emplace_back(GuiText(page->GetTitle()));
+    std::vector<std::string> shown;
+    for (int tab = 0; tab < pages->GetTabCount(); ++tab) shown.push_back(pages->GetTabText(tab));
+    EXPECT_EQ(expected, shown);
+    for (int slot : {0, 1, 3, 4, 5, 6, 9}) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
+    for (int slot : {7, 8, 10, 11}) EXPECT_EQ(nullptr, OptionPageTable()[slot]) << slot << " has no page yet";
     EXPECT_EQ("Preview", pages->GetTabText(0));
-    EXPECT_EQ("Audio", pages->GetTabText(1));
-    EXPECT_EQ("Picture", pages->GetTabText(2));
-    EXPECT_EQ("Sound", pages->GetTabText(3));
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
     ASSERT_EQ(1, sub->GetTabCount());
     EXPECT_EQ("Summary", sub->GetTabText(0));

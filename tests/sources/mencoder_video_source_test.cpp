@@ -44,4 +44,17 @@ TEST_F(DecoderSources, MEncoderDecodesTheoraUncropped) {
     }
 }
 
+// Frames from this MEncoder's decoder threads come out without the subtitles drawn on them.
+TEST_F(DecoderSources, MEncoderDecodesWithoutThreadsWhileItDrawsSubtitles) {
+    Task* task = QueueVideo("/clips/a.mkv", 160, 120);
+    SetString(&task->videoStreams.front().format, "VP8");
+    const std::pair<const char*, bool> cases[] = {{"Off", true}, {"Text subtitles", false}, {"VobSub", false}};
+    for (const auto& [mode, threaded] : cases) {
+        ASSERT_TRUE(ThePrefs().SetFromText("overall.subtitle.mode", mode));
+        CMEncoderVideoSource source;
+        const std::string line = source.BuildCommandLine(task, nullptr, 7);
+        EXPECT_EQ(threaded, Has(line, "threads=")) << mode << ": " << line;
+    }
+}
+
 }  // namespace

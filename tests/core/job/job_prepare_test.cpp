@@ -104,6 +104,14 @@ TEST_F(JobPrepareTest, ChoosesSourcesEncodersAndMultiplexer) {
         TranscodeJob job;
         EXPECT_EQ(0, job.Prepare(&task, false));
         EXPECT_EQ(TaskState::Ready, task.state);
+        // A question asked about the task while its own job runs leaves it running.
+        TranscodeJob running;
+        task.job = &running;
+        task.state = TaskState::Encoding;
+        TranscodeJob question;
+        EXPECT_EQ(0, question.Prepare(&task, false));
+        EXPECT_EQ(TaskState::Encoding, task.state);
+        task.job = nullptr;
         EXPECT_EQ(c.videoEncoder, job.videoEncoderType);
         EXPECT_EQ(c.audioEncoder, job.audioEncoderType);
         EXPECT_EQ(c.muxer, job.muxerType);

@@ -155,6 +155,16 @@ TEST_F(OutputFilesTest, UnusableTempFolderFallsBackToTheProgramFolder) {
     EXPECT_EQ("someone else's", ReadFile(dir.file("kzstream.tmp")));
 }
 
+TEST_F(OutputFilesTest, AFolderTheUserSetThatCannotTakeFilesFailsAndIsKept) {
+    ASSERT_TRUE(WriteFile(dir.file("plain"), "x"));
+    for (const std::string& folder : {dir.file("absent/"), dir.file("plain/")}) {
+        SetPrefString("overall.task.tempdir", folder.c_str());
+        EXPECT_FALSE(CheckTempDir()) << folder;
+        EXPECT_EQ(folder, GetPrefString("overall.task.tempdir")) << "the user's setting stays";
+    }
+    EXPECT_FALSE(Exists(dir.file("absent")));
+}
+
 TEST_F(OutputFilesTest, FinalNameIsTheStoredDestinationOrTheJobsFileWhileRunning) {
     Task* task = Queue(dir.file("in.avi"));
     EXPECT_EQ("", GetOutputFileName(task, true));

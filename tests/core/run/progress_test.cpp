@@ -70,8 +70,8 @@ protected:
         jobs.push_back(std::make_unique<TranscodeJob>(0));
         TranscodeJob& job = *jobs.back();
         job.task = task;
-        task->jobCount = 1;
         SetTaskJob(task, &job);
+        EXPECT_EQ(1, task->jobCount) << "the run's one job is counted";
         return job;
     }
     static void WaitPastCache() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
