@@ -78,6 +78,7 @@ const ImageResource kImages[] = {
 void AddMainWindowResources(CResourceModule& module);  // main_window_resources.cpp
 void AddPictureResources(CResourceModule& module);     // picture_resources.cpp
 void AddMenuResources(CResourceModule& module);        // menu_resources.cpp
+void AddVideoResources(CResourceModule& module);       // video_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -85,4 +86,5 @@ void AddGuiResources(CResourceModule& module) {
     AddMainWindowResources(module);
     AddPictureResources(module);
     AddMenuResources(module);
+    AddVideoResources(module);
 }

@@ -168,6 +168,13 @@ int OpenSettingsPage(const char* key) {
     return OpenBrowserWindow(url.c_str(), GuiText("menu_settings"), kSettingsWidth, kSettingsHeight);
 }
 
+int OpenLocalPage(const char* page, const char* caption, int width, int height) {
+    if (EnsureMainServer() != 0) return -1;
+    char url[512] = {};
+    GetWebUrl(WebUrlPage, page, url, sizeof url);
+    return OpenBrowserWindow(url, caption, width, height);
+}
+
 int OpenSetupWizard(const char* page) {
     if (EnsureMainServer() != 0) return -1;
     std::string url = std::string(page ? page : "") + "?p=" + FormatInt(GetEngineHost().httpPort) + "&b=" + FormatInt(kBuildNumber);

@@ -41,6 +41,8 @@ Task* ImportFeed(const char* url);
 int OpenBrowserWindow(const char* url, const char* caption, int width, int height);
 // The local settings page, at the preference subtree of key when given.
 int OpenSettingsPage(const char* key);
+// A page below the local web interface's base ("wmcfg/"), in the browser window.
+int OpenLocalPage(const char* page, const char* caption, int width, int height);
 // The wizard page with the port, the build and the edition.
 int OpenSetupWizard(const char* page);
 // The maker's information page for this machine, in the desktop's browser.

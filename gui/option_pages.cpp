@@ -2,6 +2,7 @@
 
 #include "gui/dlg_picture.h"
 #include "gui/dlg_preview.h"
+#include "gui/dlg_video_option.h"
 
 #include <new>
 
@@ -13,6 +14,7 @@ std::array<COptionTab*, kOptionPageCount>& OptionPageTable() {
 COptionTab* CreateOptionTab(int index) {
     switch (index) {
         case 0: return new (std::nothrow) CDlgPreview;
+        case 2: return new (std::nothrow) CDlgVideoOption;
         case 5: return new (std::nothrow) CDlgPicture;
         default: return nullptr;
     }
