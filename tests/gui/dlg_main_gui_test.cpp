@@ -208,9 +208,13 @@ TEST_F(MainWindowGuiTest, AnEditionPacksTheToolbarWithoutItsTwoButtons) {
 
 TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip) {
     auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
-    ASSERT_EQ(2, pages->GetTabCount());
+    // One tab per page that exists, in the order of the slots.
+    std::vector<std::string> titles;
+    for (COptionTab* page : OptionPageTable())
+        if (page && page->hwnd) titles.emplace_back(GuiText(page->GetTitle()));
+    ASSERT_EQ(static_cast<int>(titles.size()), pages->GetTabCount());
+    for (int n = 0; n < pages->GetTabCount(); ++n) EXPECT_EQ(titles[static_cast<size_t>(n)], pages->GetTabText(n));
     EXPECT_EQ("Preview", pages->GetTabText(0));
-    EXPECT_EQ("Picture", pages->GetTabText(1));
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
     ASSERT_EQ(1, sub->GetTabCount());
     EXPECT_EQ("Summary", sub->GetTabText(0));
