@@ -229,6 +229,8 @@ bool CDlgVideoOption::OnCommand(int id) {
         case VideoTargetSizeRadio: SetPrefInt("overall.video.autoBitrate", 2); break;
         default: return false;
     }
+    // The value box shows the new rate kind even when it was typed in last.
+    EditMarker() = {hwnd, id};
     OnUpdate();
     return true;
 }

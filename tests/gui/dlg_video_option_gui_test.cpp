@@ -228,9 +228,12 @@ TEST_F(VideoTabGuiTest, EachRateKindShowsAndStoresItsOwnValue) {
     EXPECT_EQ(0, GetPrefInt("overall.video.bufSize")) << "a box without a number stores 0";
 
     Pick(*tab_, VideoRateKindList, 0);
+    Type(*tab_, VideoRateValueBox, "1200");
+    SetPrefInt("overall.video.bitrateRatio", 75);
     Click(*tab_, VideoAutoBitrateCheck, true);
     EXPECT_EQ(1, GetPrefInt("overall.video.autoBitrate"));
     EXPECT_EQ("%", tab_->GetItemText(VideoRateUnitText));
+    EXPECT_EQ("75", tab_->GetItemText(VideoRateValueBox)) << "the ratio, though the bitrate was typed last";
     EXPECT_TRUE(tab_->IsChecked(VideoRatioRadio));
     Click(*tab_, VideoTargetSizeRadio, true);
     EXPECT_EQ(2, GetPrefInt("overall.video.autoBitrate"));
@@ -514,6 +517,27 @@ TEST_F(VideoTabGuiTest, TheJmConfigurationIsChosenOrCleared) {
     Click(page, PageCheck1066, false);
     EXPECT_STREQ("", GetPrefString("videoenc.jm.cfg"));
     EXPECT_TRUE(Enabled(page, PageOptionsEdit));
+}
+
+TEST_F(VideoTabGuiTest, TheImageSequencerBoxesGuardTheSizeAndTheCount) {
+    SetPrefInt("videoenc.imageseq.totalImages", 9);
+    SetPrefString("videoenc.imageseq.res", "");
+    CDlgImageSeq& page = OpenPage<CDlgImageSeq>(9);
+    EXPECT_TRUE(page.IsChecked(1160));
+    EXPECT_TRUE(Enabled(page, 1299));
+    EXPECT_FALSE(page.IsChecked(1101));
+    EXPECT_FALSE(Enabled(page, 1089));
+    Click(page, 1160, false);
+    EXPECT_EQ(0, GetPrefInt("videoenc.imageseq.totalImages"));
+    EXPECT_FALSE(Enabled(page, 1299));
+    Click(page, 1101, true);
+    EXPECT_TRUE(Enabled(page, 1089));
+    Type(page, 1089, "320x240");
+    EXPECT_STREQ("320x240", GetPrefString("videoenc.imageseq.res"));
+    Click(page, 1101, false);
+    EXPECT_STREQ("", GetPrefString("videoenc.imageseq.res"));
+    Click(page, 1113, true);
+    EXPECT_EQ(1, GetPrefInt("videoenc.imageseq.mode"));
 }
 
 }  // namespace
