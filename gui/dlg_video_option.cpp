@@ -14,6 +14,7 @@
 #include "gui/video_tab_rules.h"
 #include "kzcommon/value_utils.h"
 
+#include <iterator>
 #include <new>
 #include <string>
 
