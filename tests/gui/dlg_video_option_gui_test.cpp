@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -187,9 +188,40 @@ TEST_F(VideoTabGuiTest, TheTabAndEveryPageOpenWithTheirBoundControlsAndShowOnScr
     main_->CreateSubPage(1);
     PumpFor(300);
     const std::string shot =
-        RunProgram({"import", "-window", std::to_string(GetWindowXid(tab_->hwnd)), "-depth", "8", "ppm:-"}).output;
+        RunProgram({"import", "-window", std::to_string(GetWindowXid(main_->hwnd)), "-depth", "8", "ppm:-"}).output;
     std::set<char> bytes(shot.begin() + static_cast<long>(std::min<size_t>(shot.size(), 64)), shot.end());
-    EXPECT_GT(bytes.size(), 2u) << "the screenshot of the tab is blank";
+    EXPECT_GT(bytes.size(), 2u) << "the screenshot of the window with the tab is blank";
+}
+
+// The distinct colours of a binary PPM picture.
+size_t ColoursOf(const std::string& ppm) {
+    size_t at = 0;
+    for (int field = 0; field < 4 && at < ppm.size(); ++field) {  // "P6", width, height, maximum
+        while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+        while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    }
+    std::set<std::string> colours;
+    for (++at; at + 3 <= ppm.size(); at += 3) colours.insert(ppm.substr(at, 3));
+    return colours.size();
+}
+
+TEST_F(VideoTabGuiTest, APageLeavesNothingBehindWhenAnotherReplacesIt) {
+    VELQ_REQUIRE_TOOL("import");
+    const std::string window = std::to_string(GetWindowXid(main_->hwnd));
+    main_->CreateSubPage(1);  // x264: its sub-pixel row at 4,66, 80 x 12 dialog units
+    PumpFor(300);
+    ASSERT_EQ(0, RunProgram({"import", "-window", window, "-depth", "8", "ppm:/dev/null"}).exitCode);
+    main_->CreateSubPage(2);  // CUDA: nothing there
+    PumpFor(300);
+    WindowHandle page = main_->subPage->hwnd;
+    const wxPoint at = main_->hwnd->ScreenToClient(page->ClientToScreen(page->ConvertDialogToPixels(wxPoint(4, 66))));
+    const wxSize size = page->ConvertDialogToPixels(wxSize(80, 12));
+    const std::string crop = std::to_string(size.x) + "x" + std::to_string(size.y) + "+" + std::to_string(at.x) + "+" +
+                             std::to_string(at.y);
+    const std::string shot =
+        RunProgram({"import", "-window", window, "-crop", crop, "+repage", "-depth", "8", "ppm:-"}).output;
+    ASSERT_GT(shot.size(), 16u);
+    EXPECT_EQ(1u, ColoursOf(shot)) << "the former page is still drawn there";
 }
 
 TEST_F(VideoTabGuiTest, QualityModeOffersTwoRateKindsAndNoAutomaticBitrate) {
