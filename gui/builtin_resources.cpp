@@ -83,6 +83,7 @@ void AddFileInfoResources(CResourceModule& module);    // file_info_resources.cp
 void AddClipperResources(CResourceModule& module);     // clipper_resources.cpp
 void AddAudioResources(CResourceModule& module);       // audio_resources.cpp
 void AddMuxerTaskingSubtitleResources(CResourceModule& module);  // muxer_tasking_subtitle_resources.cpp
+void AddVideoResources(CResourceModule& module);       // video_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -95,4 +96,5 @@ void AddGuiResources(CResourceModule& module) {
     AddClipperResources(module);
     AddAudioResources(module);
     AddMuxerTaskingSubtitleResources(module);
+    AddVideoResources(module);
 }

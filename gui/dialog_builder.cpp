@@ -112,6 +112,8 @@ WindowHandle BuildDialogWindow(const DialogTemplate& dialog, const CResourceModu
     if (dialog.style & StyleChild) {
         if (!parent) return nullptr;
         window = client = new wxPanel(ClientWindowOf(parent), wxID_ANY, wxPoint(0, 0), wxDefaultSize, wxTAB_TRAVERSAL);
+        // A page paints its own background: what a page shown there before drew would stay otherwise.
+        window->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
         window->Hide();
     } else if (modal || !dialog.menu) {
         long style = TopLevelStyle(dialog.style) | (parent ? 0 : wxDIALOG_NO_PARENT);

@@ -65,11 +65,6 @@ void OfferDownload(const char* pathKey, const char* page, bool& offered) {
     OpenInBrowser(GetSiteBase() + "dl/" + page + TheStartup().languageSuffix + ".html");
 }
 
-void OpenLocalPage(int kind, const char* caption) {
-    char url[512];
-    if (GetWebUrl(kind, nullptr, url, sizeof url) > 0) OpenBrowserWindow(url, caption, kBrowserWidth, kBrowserHeight);
-}
-
 }  // namespace
 
 CDlgAudio::CDlgAudio() {
@@ -250,8 +245,8 @@ void CDlgAudio::ChooseExternalFile() {
 
 bool CDlgAudio::OnCommand(int id) {
     switch (id) {
-        case AudioSourceButton: OpenLocalPage(WebUrlAudioSource, "Audio Source"); return true;
-        case AudioEncoderButton: OpenLocalPage(WebUrlAudioEncoder, "Audio Encoder"); return true;
+        case AudioSourceButton: OpenLocalWebPage(WebUrlAudioSource, nullptr, "Audio Source", kBrowserWidth, kBrowserHeight); return true;
+        case AudioEncoderButton: OpenLocalWebPage(WebUrlAudioEncoder, nullptr, "Audio Encoder", kBrowserWidth, kBrowserHeight); return true;
         case AudioResampleButton: OpenSettingsPage("audiofilter.resample"); return true;
         case AudioDualCheck: {
             const int tracks = IsChecked(AudioDualCheck) ? 2 : 1;

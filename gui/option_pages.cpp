@@ -7,6 +7,7 @@
 #include "gui/dlg_preview.h"
 #include "gui/dlg_sound.h"
 #include "gui/dlg_subtitle.h"
+#include "gui/dlg_video_option.h"
 
 #include <new>
 
@@ -19,6 +20,7 @@ COptionTab* CreateOptionTab(int index) {
     switch (index) {
         case 0: return new (std::nothrow) CDlgPreview;
         case 1: return new (std::nothrow) CDlgOutput;
+        case 2: return new (std::nothrow) CDlgVideoOption;
         case 3: return new (std::nothrow) CDlgAudio;
         case 4: return new (std::nothrow) CDlgMuxer;
         case 5: return new (std::nothrow) CDlgPicture;

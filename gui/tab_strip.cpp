@@ -76,7 +76,8 @@ void CTabStrip::OnPaint(wxPaintEvent&) {
     const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
     dc.SetFont(GetFont());
     dc.SetPen(wxPen(shadow));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    // The page area is filled: a page that was shown there leaves nothing behind.
+    dc.SetBrush(wxBrush(face));
     dc.DrawRectangle(0, kTabHeight - 1, size.x, size.y - kTabHeight + 1);
     for (int i = 0; i < GetTabCount(); ++i) {
         wxRect r = TabRect(i);

@@ -215,7 +215,7 @@ TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip
     std::vector<std::string> shown;
     for (int tab = 0; tab < pages->GetTabCount(); ++tab) shown.push_back(pages->GetTabText(tab));
     EXPECT_EQ(expected, shown);
-    for (int slot : {0, 1, 3, 4, 5, 6, 9}) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
+    for (int slot : {0, 1, 2, 3, 4, 5, 6, 9}) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
     for (int slot : {7, 8, 10, 11}) EXPECT_EQ(nullptr, OptionPageTable()[slot]) << slot << " has no page yet";
     EXPECT_EQ("Preview", pages->GetTabText(0));
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
