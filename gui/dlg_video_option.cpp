@@ -1,6 +1,7 @@
 #include "gui/dlg_video_option.h"
 
 #include "core/engine/codec_queries.h"
+#include "core/engine/web_urls.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "gui/control_access.h"
