@@ -9,6 +9,7 @@
 #include "encoders/jm_encoder.h"
 #include "encoders/theora_encoder.h"
 #include "encoders/vpx_encoder.h"
+#include "encoders/wm_encoder.h"
 #include "encoders/x264_encoder.h"
 #include "kzcommon/value_utils.h"
 
@@ -22,6 +23,7 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderFFmpeg: return std::make_unique<CFFmpeg>();
         case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
         case VideoEncoderTheora: return std::make_unique<CTheoraEncoder>();
+        case VideoEncoderWindowsMedia: return std::make_unique<CWMEnc>();
         default: break;
     }
     Logger log("VideoEnc");

@@ -25,7 +25,7 @@ TEST(VideoEncoderFactory, MakesTheBuiltFamiliesAndNoneForTheRest) {
     struct Named {
         int type;
         const char* name;
-    } named[] = {{1, "CUDA H.264"}, {2, "Intel Encoder"}, {3, "JM Encoder"}};
+    } named[] = {{1, "CUDA H.264"}, {2, "Intel Encoder"}, {3, "JM Encoder"}, {8, "Windows Media Encoder"}};
     for (const Named& n : named) {
         auto encoder = CreateVideoEncoder(n.type);
         ASSERT_TRUE(encoder) << n.type;
