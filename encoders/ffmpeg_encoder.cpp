@@ -20,11 +20,13 @@
 
 namespace {
 
+// Besides its own names, the labels "overall.video.format" gives the formats
+// the codec table maps: "WMV 7", "Dirac" and "H.261".
 constexpr const char* kFormats =
     "MP3|LC-AAC|Vorbis|WMA 7|WMA 8|AC-3|MP2|AMR|ALAC|FLAC|PCM|ADPCM|Sonic|Sonic LS|H.264|MPEG1|MPEG2|MPEG4|Xvid|"
-    "Flash Video|Theora|WebM|WMV 8|RealVideo|Dirac Video|H.263|H.263+|MS-MPEG4-V2|DV Video|Motion JPEG|"
-    "Lossless JPEG|Huffyuv|Snow|AVI|MP4|M4V|MKV|MPEG1|MPEG2|MPEG TS|FLV|F4V|ASF|3GP|3GP2|MOV|OGG|MJPEG|RealMedia|"
-    "DV|NUT|Raw Video";
+    "Flash Video|Theora|WebM|WMV 7|WMV 8|RealVideo|Dirac|Dirac Video|H.261|H.263|H.263+|MS-MPEG4-V2|DV Video|"
+    "Motion JPEG|Lossless JPEG|Huffyuv|Snow|AVI|MP4|M4V|MKV|MPEG1|MPEG2|MPEG TS|FLV|F4V|ASF|3GP|3GP2|MOV|OGG|MJPEG|"
+    "RealMedia|DV|NUT|Raw Video";
 
 const PrefOption kTableT[] = {
     {"videoenc.ffmpeg.copyts", "-copyts"},

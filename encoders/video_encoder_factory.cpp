@@ -41,6 +41,7 @@ std::string GetContainerExtension(int32_t containerId, bool audioOnly) {
         case ContainerMpeg2Ps: return "mpg";
         case ContainerMpegTs: return "ts";
         case ContainerFlv: return "flv";
+        case ContainerF4v: return "f4v";
         case ContainerAsf: return audioOnly ? "wma" : "wmv";
         case Container3gp: return "3gp";
         case Container3g2: return "3g2";
