@@ -181,8 +181,7 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
         if (TranscodeTask(task) != kEncoding) {
             ADD_FAILURE() << "error " << static_cast<int>(task->error);
             for (const std::string& line : host.Texts(HostEvent::LogLine)) std::cerr << line << "\n";
-            for (const std::string& line : host.Texts(HostEvent::CommandLine)) std::cerr << line << "\n";
-        }
+            }
         const std::string output = task->destFile.str();
         EXPECT_EQ(out + "clip." + c.extension, output);
         bool ranEncoder = false;
@@ -199,6 +198,66 @@ TEST_F(FFmpegEncoderTools, RealEncodesOfEachFormat) {
         for (const auto& entry : c.settings) ThePrefs().Revert(entry.first);
         for (const char* key : {"videofilter.scale.enabled", "videofilter.scale.width", "videofilter.scale.height"})
             ThePrefs().Revert(key);
+    }
+}
+
+// Runs from a clip with two sound tracks told apart by their formats (44.1 kHz
+// stereo, then 22.05 kHz mono) and only key frames, so that a copied video
+// stream can start at any picture.
+struct SourceCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> settings;
+    std::vector<std::string> streams;  // the lines of ProbeStreams, in this order
+    int frames;
+    double seconds;
+    const char* commandHas;
+};
+
+TEST_F(FFmpegEncoderTools, TwoSoundTracksAndAPartOfTheSource) {
+    for (const char* tool : {"ffmpeg", "ffprobe", "mencoder"}) ASSERT_TRUE(ToolAvailable(tool)) << "needs " << tool;
+    const std::string source = dir.file("two tracks.mkv");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=2",
+                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi", "-i",
+                             "sine=frequency=880:sample_rate=22050:duration=2", "-filter:a:0", "aformat=channel_layouts=stereo",
+                             "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-g", "1", "-c:a", "libvorbis", "-y",
+                             source})
+                     .exitCode);
+    const SourceCase cases[] = {
+        {"the video encoded, both tracks copied",
+         {{"overall.video.format", "MPEG4"}, {"overall.audio.copy", "true"}, {"overall.audio.inputTracks", "2"}},
+         {"mpeg4:video:176:144", "vorbis:audio:44100:2", "vorbis:audio:22050:1"}, 50, 2.0, " -c:a copy"},
+        {"the copied tracks swapped",
+         {{"overall.video.format", "MPEG4"}, {"overall.audio.copy", "true"}, {"overall.audio.inputTracks", "2"},
+          {"overall.audio.reverseTracks", "true"}},
+         {"mpeg4:video:176:144", "vorbis:audio:22050:1", "vorbis:audio:44100:2"}, 50, 2.0, " -c:a copy"},
+        {"FFmpeg reading the source from 0.4 s for 0.8 s",
+         {{"overall.video.copy", "true"}, {"overall.demux.enabled", "false"}, {"overall.decoding.startTime", "400"},
+          {"overall.decoding.duration", "800"}, {"overall.audio.format", "MP3"}},
+         {"h264:video:176:144", "mp3:audio:44100:2"}, 20, 0.8, " -ss 0.4 -t 0.8"},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, value] : c.settings) Set(key, value);
+        ResetTaskTable(TheEngineState());
+        host.Clear();
+        Task* task = Queue(source);
+        ASSERT_NE(nullptr, task);
+        if (TranscodeTask(task) != kEncoding) {
+            ADD_FAILURE() << "error " << static_cast<int>(task->error);
+            for (const std::string& line : host.Texts(HostEvent::LogLine)) std::cerr << line << "\n";
+        }
+        std::string command;
+        for (const std::string& line : host.Texts(HostEvent::CommandLine))
+            if (line.find(" -vcodec ") != std::string::npos) command = line;
+        EXPECT_NE(std::string::npos, command.find(c.commandHas)) << command;
+        const std::string output = task->destFile.str();
+        std::string expected;
+        for (const std::string& line : c.streams) expected += line + "\n";
+        EXPECT_EQ(expected, ProbeStreams(output)) << command;
+        EXPECT_EQ(c.frames, ProbeFrameCount(output));
+        EXPECT_NEAR(c.seconds, ProbeClip(output).seconds, 0.1);
+        RemoveFile(output.c_str(), 0);
+        for (const auto& entry : c.settings) ThePrefs().Revert(entry.first);
     }
 }
 
