@@ -283,9 +283,12 @@ bool CFFmpeg::Prepare(TranscodeJob* job) {
     // Audio comes from its pipe or the extra file, else from the source: copied, or read by FFmpeg itself.
     bool withAudio = job->audioEnabled && job->audioTracks > 0 && lastPass && !audioSeparate;
     if (withAudio && audioInput < 0) {
-        if (!takesVideo) {
+        // The offset applies to a whole input: a delayed sound gets an input of its own.
+        const int32_t delay = task && !task->audioStreams.empty() ? task->audioStreams.front().delay : 0;
+        if (!takesVideo && delay == 0) {
             audioInput = videoInput;
-        } else if (copyAudio) {
+        } else if (!takesVideo || copyAudio) {
+            if (delay != 0) inputs += " -itsoffset " + FormatDouble(delay / 1000.0);
             inputs += " -i \"$(SourceFile)\"";
             audioInput = inputCount++;
         } else {
