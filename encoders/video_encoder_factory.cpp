@@ -48,6 +48,7 @@ std::string GetContainerExtension(int32_t containerId, bool audioOnly) {
         case ContainerMov: return "mov";
         case ContainerOgg: return "ogg";
         case ContainerWebm: return "webm";
+        case ContainerMjpeg: return "mjpeg";
         case ContainerRealMedia: return "rm";
         case ContainerDv: return "dv";
         case ContainerNut: return "nut";
