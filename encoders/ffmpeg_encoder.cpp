@@ -20,11 +20,13 @@
 
 namespace {
 
+// Besides its own names, the labels "overall.video.format" gives the formats
+// the codec table maps: "WMV 7", "Dirac" and "H.261".
 constexpr const char* kFormats =
     "MP3|LC-AAC|Vorbis|WMA 7|WMA 8|AC-3|MP2|AMR|ALAC|FLAC|PCM|ADPCM|Sonic|Sonic LS|H.264|MPEG1|MPEG2|MPEG4|Xvid|"
-    "Flash Video|Theora|WebM|WMV 8|RealVideo|Dirac Video|H.263|H.263+|MS-MPEG4-V2|DV Video|Motion JPEG|"
-    "Lossless JPEG|Huffyuv|Snow|AVI|MP4|M4V|MKV|MPEG1|MPEG2|MPEG TS|FLV|F4V|ASF|3GP|3GP2|MOV|OGG|MJPEG|RealMedia|"
-    "DV|NUT|Raw Video";
+    "Flash Video|Theora|WebM|WMV 7|WMV 8|RealVideo|Dirac|Dirac Video|H.261|H.263|H.263+|MS-MPEG4-V2|DV Video|"
+    "Motion JPEG|Lossless JPEG|Huffyuv|Snow|AVI|MP4|M4V|MKV|MPEG1|MPEG2|MPEG TS|FLV|F4V|ASF|3GP|3GP2|MOV|OGG|MJPEG|"
+    "RealMedia|DV|NUT|Raw Video";
 
 const PrefOption kTableT[] = {
     {"videoenc.ffmpeg.copyts", "-copyts"},
@@ -281,9 +283,12 @@ bool CFFmpeg::Prepare(TranscodeJob* job) {
     // Audio comes from its pipe or the extra file, else from the source: copied, or read by FFmpeg itself.
     bool withAudio = job->audioEnabled && job->audioTracks > 0 && lastPass && !audioSeparate;
     if (withAudio && audioInput < 0) {
-        if (!takesVideo) {
+        // The offset applies to a whole input: a delayed sound gets an input of its own.
+        const int32_t delay = task && !task->audioStreams.empty() ? task->audioStreams.front().delay : 0;
+        if (!takesVideo && delay == 0) {
             audioInput = videoInput;
-        } else if (copyAudio) {
+        } else if (!takesVideo || copyAudio) {
+            if (delay != 0) inputs += " -itsoffset " + FormatDouble(delay / 1000.0);
             inputs += " -i \"$(SourceFile)\"";
             audioInput = inputCount++;
         } else {

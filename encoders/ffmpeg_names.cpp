@@ -64,6 +64,7 @@ const char* GetFFmpegFormatName(int32_t containerId) {
         case ContainerMpeg2Ps: return "vob";
         case ContainerMpegTs: return "mpegts";
         case ContainerFlv: return "flv";
+        case ContainerF4v: return "f4v";
         case ContainerAsf: return "asf";
         case Container3gp: return "3gp";
         case Container3g2: return "3g2";

@@ -9,6 +9,7 @@
 #include "encoders/jm_encoder.h"
 #include "encoders/theora_encoder.h"
 #include "encoders/vpx_encoder.h"
+#include "encoders/wm_encoder.h"
 #include "encoders/x264_encoder.h"
 #include "kzcommon/value_utils.h"
 
@@ -22,6 +23,7 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderFFmpeg: return std::make_unique<CFFmpeg>();
         case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
         case VideoEncoderTheora: return std::make_unique<CTheoraEncoder>();
+        case VideoEncoderWindowsMedia: return std::make_unique<CWMEnc>();
         default: break;
     }
     Logger log("VideoEnc");
@@ -39,12 +41,14 @@ std::string GetContainerExtension(int32_t containerId, bool audioOnly) {
         case ContainerMpeg2Ps: return "mpg";
         case ContainerMpegTs: return "ts";
         case ContainerFlv: return "flv";
+        case ContainerF4v: return "f4v";
         case ContainerAsf: return audioOnly ? "wma" : "wmv";
         case Container3gp: return "3gp";
         case Container3g2: return "3g2";
         case ContainerMov: return "mov";
         case ContainerOgg: return "ogg";
         case ContainerWebm: return "webm";
+        case ContainerMjpeg: return "mjpeg";
         case ContainerRealMedia: return "rm";
         case ContainerDv: return "dv";
         case ContainerNut: return "nut";

@@ -225,12 +225,16 @@ bool CVideoEncoder::WaitStarted(VideoProgress* statistics) {
     char buffer[kConsoleChunk];
     int length = 0;
     bool ended = !process;
+    // A console on standard error alone has a pipe of its own.
+    const bool onStderr = (flags & VideoEncConsoleStderr) && !(flags & VideoEncConsoleStdout);
     const auto start = std::chrono::steady_clock::now();
     while (!ended && length < kConsoleChunk - 1) {
         auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         int left = kHeartbeatMs - static_cast<int>(spent.count());
         if (left <= 0) break;
-        int n = process->ReadWithin(buffer + length, kConsoleChunk - 1 - length, left);
+        const int room = kConsoleChunk - 1 - length;
+        int n = onStderr ? process->ReadStderrWithin(buffer + length, room, left)
+                         : process->ReadWithin(buffer + length, room, left);
         if (n < 0) ended = true;
         if (n > 0) length += n;
     }

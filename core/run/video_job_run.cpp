@@ -176,6 +176,8 @@ void VideoJobRun::RouteAudio() {
         encoder_->audioSeparate = !job_.audioCopy;
         return;
     }
+    // Set on every pass: a first pass without sound leaves its own value behind.
+    encoder_->audioSeparate = job_.separateAudio;
     if (job_.audioSourceType == AudioSourceDefault) {
         source->carriesAudio = true;
         if (job_.videoSourceType == VideoSourceNoDecoding) {
@@ -191,12 +193,7 @@ void VideoJobRun::RouteAudio() {
         return;
     }
     source->carriesAudio = false;
-    if (job_.separateAudio) {
-        encoder_->audioSeparate = true;
-        encoder_->takesAudio = false;
-    } else {
-        encoder_->takesAudio = true;
-    }
+    encoder_->takesAudio = !job_.separateAudio;
     encoder_->takesVideo = job_.videoSourceType != VideoSourceNoDecoding;
 }
 

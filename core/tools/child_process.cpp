@@ -138,6 +138,26 @@ int CChildProcess::ReadWithin(void* buffer, int count, int timeoutMs) {
     return ReadSome(buffer, count, GetTime() + std::max(timeoutMs, 0));
 }
 
+int CChildProcess::ReadStderrWithin(void* buffer, int count, int timeoutMs) {
+    if (count <= 0) return 0;
+    std::lock_guard<std::mutex> lock(readMutex_);
+    if (stderr_ < 0 || stderrEnded_) return -1;
+    const int64_t deadline = GetTime() + std::max(timeoutMs, 0);
+    for (;;) {
+        pollfd p{stderr_, POLLIN, 0};
+        const int r = poll(&p, 1, TimeLeft(deadline));
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return 0;
+        const ssize_t got = r < 0 ? -1 : ReadFd(stderr_, buffer, static_cast<size_t>(count));
+        if (got <= 0) {
+            stderrEnded_ = true;
+            return -1;
+        }
+        KeepStderrText(static_cast<const char*>(buffer), static_cast<size_t>(got));
+        return static_cast<int>(got);
+    }
+}
+
 void CChildProcess::DrainStderr() {
     char scratch[16384];
     const ssize_t got = ReadFd(stderr_, scratch, sizeof scratch);
@@ -145,7 +165,11 @@ void CChildProcess::DrainStderr() {
         stderrEnded_ = true;
         return;
     }
-    stderrTail_.append(scratch, static_cast<size_t>(got));
+    KeepStderrText(scratch, static_cast<size_t>(got));
+}
+
+void CChildProcess::KeepStderrText(const char* text, size_t length) {
+    stderrTail_.append(text, length);
     if (stderrTail_.size() > kStderrTailLimit) stderrTail_.erase(0, stderrTail_.size() - kStderrTailLimit);
 }
 

@@ -62,6 +62,9 @@ public:
     // Read with a bound: the bytes read, 0 when timeoutMs passed without
     // output, -1 at the end of the stream, on failure and without a pipe.
     int ReadWithin(void* buffer, int count, int timeoutMs);
+    // The same from the standard-error pipe, for a console there alone; what
+    // it reads joins the tail GetStderrTail returns.
+    int ReadStderrWithin(void* buffer, int count, int timeoutMs);
     // Reads the output into the output buffer until the stream ends, the
     // buffer is full (without GrowableOutput) or timeoutMs passes (negative:
     // no limit); NUL-terminated, returns its length. -1 without a buffer
@@ -126,6 +129,7 @@ private:
     bool StdoutCarriesStderr() const;
     int ReadSome(void* buffer, int count, int64_t deadline);
     void DrainStderr();
+    void KeepStderrText(const char* text, size_t length);
     void KeepConsoleText(const char* text, size_t length);
 
     uint32_t flags_;

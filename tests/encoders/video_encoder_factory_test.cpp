@@ -25,7 +25,7 @@ TEST(VideoEncoderFactory, MakesTheBuiltFamiliesAndNoneForTheRest) {
     struct Named {
         int type;
         const char* name;
-    } named[] = {{1, "CUDA H.264"}, {2, "Intel Encoder"}, {3, "JM Encoder"}};
+    } named[] = {{1, "CUDA H.264"}, {2, "Intel Encoder"}, {3, "JM Encoder"}, {8, "Windows Media Encoder"}};
     for (const Named& n : named) {
         auto encoder = CreateVideoEncoder(n.type);
         ASSERT_TRUE(encoder) << n.type;
@@ -46,6 +46,7 @@ TEST(VideoEncoderFactory, ContainerExtensions) {
         {3, false, "H.264", "mp4"},  {12, true, "H.264", "wma"},  {7, false, "H.264", "mpg"},
         {17, false, "H.264", "webm"}, {0, false, "Dirac", "drc"}, {0, false, "H.264", "264"},
         {1, false, "WMV 9", "asf"},  {22, false, "Xvid", "avi"},  {0, false, "Raw Video", "yuv"},
+        {11, false, "H.264", "f4v"}, {18, false, "Motion JPEG", "mjpeg"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(SetPrefFromText("overall.video.format", c.videoFormat));

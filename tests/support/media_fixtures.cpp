@@ -32,7 +32,8 @@ std::string MakeClip(const std::string& folder, const std::string& name, const C
 
 ClipFacts ProbeClip(const std::string& path) {
     ClipFacts facts;
-    ProgramResult r = RunProgram({"ffprobe", "-v", "error", "-show_entries",
+    // Experimental decoders (Sonic) allowed, so a file that holds such a stream can be read.
+    ProgramResult r = RunProgram({"ffprobe", "-v", "error", "-strict", "-2", "-show_entries",
                                   "stream=codec_type,width,height:format=duration", "-of", "default=nw=1",
                                   path});
     if (r.exitCode != 0) return facts;
@@ -52,8 +53,8 @@ ClipFacts ProbeClip(const std::string& path) {
 }
 
 int ProbeFrameCount(const std::string& path) {
-    ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-strict", "-2", "-count_frames", "-select_streams",
+                                      "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
     return probe.exitCode == 0 ? std::atoi(probe.output.c_str()) : -1;
 }
 

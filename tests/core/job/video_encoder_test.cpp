@@ -136,20 +136,34 @@ int32_t RecordConsole(int32_t event, intptr_t first, intptr_t) {
 }
 
 TEST_F(VideoEncoderBase, TheConsolePumpSendsEveryChunkAndEndsWithTheOutput) {
-    SetHostCallback(RecordConsole);
-    PipeEncoder encoder(VideoEncConsoleStdout | VideoEncConsoleStderr | VideoEncVideoOnStdin);
-    ASSERT_TRUE(encoder.Open(&scene.job));
-    EXPECT_TRUE(encoder.readsConsole);
-    ASSERT_TRUE(encoder.Run(Command({"sh", "-c", "echo frame 1; sleep 0.7; echo frame 2 >&2"}).c_str()));
-    VideoProgress progress;
-    int calls = 0;
-    while (calls < 20 && encoder.WaitStarted(&progress)) ++calls;
-    SetHostCallback(nullptr);
-    EXPECT_LT(calls, 20);
-    EXPECT_GE(calls, 1) << "the first 500 ms end before the child does";
-    EXPECT_EQ(calls + 1, gConsoleEvents.load()) << "one event per call, the last one included";
-    EXPECT_EQ("frame 1\nframe 2\n", gConsole);
-    encoder.Close();
+    const struct {
+        const char* name;
+        uint32_t console;
+        const char* script;
+    } cases[] = {
+        {"both streams in one pipe", VideoEncConsoleStdout | VideoEncConsoleStderr,
+         "echo frame 1; sleep 0.7; echo frame 2 >&2"},
+        {"standard error alone", VideoEncConsoleStderr, "echo frame 1 >&2; sleep 0.7; echo frame 2 >&2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gConsole.clear();
+        gConsoleEvents = 0;
+        SetHostCallback(RecordConsole);
+        PipeEncoder encoder(c.console | VideoEncVideoOnStdin);
+        ASSERT_TRUE(encoder.Open(&scene.job));
+        EXPECT_TRUE(encoder.readsConsole);
+        ASSERT_TRUE(encoder.Run(Command({"sh", "-c", c.script}).c_str()));
+        VideoProgress progress;
+        int calls = 0;
+        while (calls < 20 && encoder.WaitStarted(&progress)) ++calls;
+        SetHostCallback(nullptr);
+        EXPECT_LT(calls, 20);
+        EXPECT_GE(calls, 1) << "the first 500 ms end before the child does";
+        EXPECT_EQ(calls + 1, gConsoleEvents.load()) << "one event per call, the last one included";
+        EXPECT_EQ("frame 1\nframe 2\n", gConsole);
+        encoder.Close();
+    }
 }
 
 TEST(VideoEncoderFormat, SetVideoFormatRefusesMissingFigures) {
