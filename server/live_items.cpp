@@ -59,10 +59,13 @@ Logger& Log() {
     return log;
 }
 
+enum class QueryVerdict { Applied, Forbidden, Invalid };
+
 // The query's variables: preference keys (two dots) are set as they come;
-// "fps", "ss" and "t" of a video item are read. False, with why logged,
-// when the request may not set preferences or a value is not one.
-bool ApplyQuery(HttpRequestParam* param, ItemRequest& item) {
+// "fps", "ss" and "t" of a video item are read. Forbidden when another site
+// sent a request that sets preferences, Invalid when a value is not one;
+// both with why logged.
+QueryVerdict ApplyQuery(HttpRequestParam* param, ItemRequest& item) {
     ParseQueryVars(param);
     for (const HttpQueryVar* var = param->vars; var && var->name; ++var) {
         const std::string_view name = var->name;
@@ -70,7 +73,7 @@ bool ApplyQuery(HttpRequestParam* param, ItemRequest& item) {
             // A page of another site could make a player send it.
             if (!MayChangeState(param)) {
                 Log().Log("A live item request from another site may not set '" + LogCut(name) + "'.");
-                return false;
+                return QueryVerdict::Forbidden;
             }
             if (!SetPrefFromWeb(var->name, var->value, false))
                 Log().Log(LogCut("'" + std::string(name) + "' can't be set from a live item request."));
@@ -83,18 +86,18 @@ bool ApplyQuery(HttpRequestParam* param, ItemRequest& item) {
             if (!ParseWholeDouble(value, fps) || !(fps > 0) || GetFraction(fps, item.fpsNum, item.fpsDen) != 0 ||
                 item.fpsNum <= 0 || item.fpsDen <= 0) {
                 Log().Log("Not a frame rate: fps=" + LogCut(value));
-                return false;
+                return QueryVerdict::Invalid;
             }
             continue;
         }
         long long ms = 0;
         if (!ParseWholeInt(value, ms) || ms < 0 || ms > INT32_MAX) {
             Log().Log("Not a time in milliseconds: " + std::string(name) + "=" + LogCut(value));
-            return false;
+            return QueryVerdict::Invalid;
         }
         (name == "ss" ? item.startMs : item.durationMs) = ms;
     }
-    return true;
+    return QueryVerdict::Applied;
 }
 
 int32_t ItemNumber(const char* path) {
@@ -187,7 +190,8 @@ uint32_t ServeItem(HttpRequestParam* param, bool audio) {
     if (!c || GetEngineHost().taskMode != static_cast<int32_t>(TaskMode::Streaming)) return 0;
     ItemRequest item;
     item.audio = audio;
-    if (!ApplyQuery(param, item)) return 0;
+    const QueryVerdict query = ApplyQuery(param, item);
+    if (query != QueryVerdict::Applied) return query == QueryVerdict::Forbidden ? kReplyForbidden : 0;
     const int32_t number = ItemNumber(param->path);
     QueueSnapshot queue;  // holds the task while it is scanned and copied
     if (number < 1 || number > static_cast<int32_t>(queue.tasks().size())) {

@@ -59,11 +59,16 @@ bool HandOverOutput(TranscodeJob& job, CEncoder* encoder) {
     return job.streamOutput >= 0;
 }
 
-// Makes, prepares and opens the job's first audio source, published under
-// the job's lock (KillStreamChildren reads it from another thread). Only the
-// first track is streamed, so the decode thread reads only that one.
-bool OpenFirstAudioSource(TranscodeJob& job, int32_t type) {
+// A live item carries one sound track, read from one source into one output.
+void StreamFirstTrackOnly(TranscodeJob& job) {
     job.audioTracks = 1;
+    job.audioOutputs = std::min(job.audioOutputs, 1);
+}
+
+// Makes, prepares and opens the job's first audio source, published under
+// the job's lock (KillStreamChildren reads it from another thread).
+bool OpenFirstAudioSource(TranscodeJob& job, int32_t type) {
+    StreamFirstTrackOnly(job);
     if (job.audioSources[0]) return true;
     std::unique_ptr<CAudioSource> source = CreateAudioSource(type);
     if (!source) {
@@ -180,7 +185,7 @@ bool VideoStreamRun::SetUp() {
     Route();
     if (doAudio_ && job_.audioSourceType != AudioSourceDefault && !OpenFirstAudioSource(job_, job_.audioSourceType))
         return false;
-    if (doAudio_ && job_.audioSourceType == AudioSourceDefault) job_.audioTracks = 1;
+    if (doAudio_ && job_.audioSourceType == AudioSourceDefault) StreamFirstTrackOnly(job_);
     PrefillVideoSource(*source, *task_, job_, source->carriesAudio);
     if (!source->OpenVideo(task_, &job_)) {
         LogSourceFailure(job_.log, *source, SourceFailStep::Open);
@@ -283,9 +288,11 @@ void VideoStreamRun::Wait() {
                 return;
             }
         }
+        // The sound is often all written while the picture is still being
+        // encoded: only the end of both ends the stream.
         if (w.audioEncode.Ended()) {
             w.audioEncode.Close();
-            return;
+            if (!w.videoEncode.Exists()) return;
         }
     }
 }

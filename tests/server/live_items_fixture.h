@@ -148,6 +148,28 @@ protected:
         ASSERT_TRUE(ThePrefs().SetFromText(key, value)) << key << "=" << value;
         changed.emplace_back(key);
     }
+    // Reverts the settings changed since the mark (a size of changed).
+    void RevertSince(size_t mark) {
+        while (changed.size() > mark) {
+            ThePrefs().Revert(changed.back().c_str());
+            changed.pop_back();
+        }
+    }
+    // A 20 s clip of the same kind, made once: long enough to be cut off mid-stream.
+    static const std::string& LongClip() {
+        static const std::string path = [] {
+            ClipSpec spec;
+            spec.audio = true;
+            spec.width = 320;
+            spec.height = 240;
+            spec.seconds = 20.0;
+            spec.container = "mp4";
+            spec.videoCodec = "libx264";
+            spec.audioCodec = "aac";
+            return MakeClip(clips_->path(), "long", spec);
+        }();
+        return path;
+    }
     Task* Queue(const std::string& source) {
         Task* task = AllocTask(source.c_str());
         if (!task) return nullptr;
