@@ -252,16 +252,34 @@ TEST_F(LiveItemsTest, AStalledClientHoldsUpNoOtherStreamAndNoOtherRequest) {
     }()), 25.0), 0.1);
 }
 
-TEST_F(LiveItemsTest, AFakeSilentEncoderStandInEndsTheStream) {
+// A stand-in for FFmpeg that notes its start and then neither reads nor writes.
+std::string MakeFakeSilentTool(const TempDir& dir) {
+    const std::string tool = dir.file("fake-silent-ffmpeg");
+    std::ofstream(tool) << "#!/bin/sh\n: > \"" << dir.file("started") << "\"\nexec sleep 60\n";
+    chmod(tool.c_str(), 0755);
+    return tool;
+}
+
+TEST_F(LiveItemsTest, AFakeSilentEncoderStandInEndsTheStreamAfterTheSilenceBound) {
+    VELQ_REQUIRE_TOOL("mencoder");
     ASSERT_TRUE(Queue(clip_));
-    const std::string silent = dir.file("fake-silent-encoder");
-    std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
-    chmod(silent.c_str(), 0755);
-    Set("videoenc.ffmpeg.path", silent.c_str());
+    Set("overall.audio.enabled", "false");  // FFmpeg would read the sound: only the encoder is the stand-in
+    Set("overall.video.source", "MEncoder");
+    Set("videoenc.ffmpeg.path", MakeFakeSilentTool(dir).c_str());
     Set("overall.video.timeout", "1000");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(404, Get("/MediaServer/VideoItems/1/clip.ts").status);
-    EXPECT_LT(MsSince(start), 5000);
+    EXPECT_LT(MsSince(start), 3000);  // the start and one second of silence, not the ready wait
+    EXPECT_TRUE(FileExist(dir.file("started").c_str())) << "the encoder never started";
+}
+
+TEST_F(LiveItemsTest, AFakeHungDecoderStandInIsNotHandledAfterTheReadyWait) {
+    ASSERT_TRUE(Queue(clip_));
+    Set("overall.video.source", "FFmpeg");
+    Set("videoenc.ffmpeg.path", MakeFakeSilentTool(dir).c_str());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(404, Get("/MediaServer/VideoItems/1/clip.ts").status);
+    EXPECT_LT(MsSince(start), 4000);
 }
 
 TEST_F(LiveItemsTest, TwoAudioTracksStreamTheFirst) {
