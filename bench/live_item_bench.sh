@@ -8,7 +8,7 @@
 #   bench/live_item_bench.sh [build folder, default build/rel] [runs, default 2]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/rel}
+build=$(cd "${1:-$root/build/rel}" && pwd)
 runs=${2:-2}
 serve=$build/bench/live_serve
 for tool in ffmpeg ffprobe curl; do command -v $tool >/dev/null || { echo "needs $tool"; exit 1; }; done

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -29,11 +30,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string data = std::string(argv[2]) + "/";
-    if (LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs") != 0 ||
-        LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false) != 0 ||
-        LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0) != 0) {
-        std::fprintf(stderr, "live_serve: cannot load the data files of %s\n", argv[2]);
-        return 1;
+    for (const char* name : {"kzcore.xml", "defaults.xml", "kzcodecs.xml"}) {
+        const std::string path = data + name;
+        const std::string_view file = name;
+        const int loaded = file == "kzcore.xml"     ? LoadCoreDefinitions(false, path.c_str(), 0, "VelquarionPrefs")
+                           : file == "defaults.xml" ? LoadPresetFile(path.c_str(), nullptr, false)
+                                                    : LoadCodecDefs(false, path.c_str(), 0);
+        if (loaded != 0) {
+            std::fprintf(stderr, "live_serve: cannot load %s (%d)\n", path.c_str(), loaded);
+            return 1;
+        }
     }
     for (int i = 4; i < argc; ++i) {
         std::string pair = argv[i];
