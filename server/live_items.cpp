@@ -1,14 +1,13 @@
 // The live item handlers of the streaming server. The first call of a
-// request checks it, applies its query, clones the queue task, prepares the
-// job and starts its stream thread; every later call reads the encoded
-// output (server/live_stream.h); the end call ends the stream.
+// request checks it, applies its query and starts the stream thread, which
+// scans and copies the queue task and prepares and runs the job; every later
+// call reads the encoded output (server/live_stream.h); the end call ends the stream.
 #include "server/streaming_handlers.h"
 
 #include "core/files/file_types.h"
 #include "core/host/engine_host.h"
 #include "core/host/host_event.h"
 #include "core/host/logger.h"
-#include "core/job/task_scan.h"
 #include "core/job/transcode_job.h"
 #include "core/prefs/pref_access.h"
 #include "core/prefs/pref_enums.h"
@@ -36,7 +35,6 @@ namespace {
 
 constexpr const char* kVideoItems = "MediaServer/VideoItems/";
 constexpr const char* kAudioItems = "MediaServer/AudioItems/";
-constexpr uint64_t kFrameCacheBytes = 0x1000000;
 constexpr int32_t kContentTypeVideoMpeg = 12;
 constexpr int32_t kContentTypeFlv = 17;
 constexpr int32_t kContentTypeOctetStream = 21;
@@ -143,36 +141,6 @@ uint32_t SendSourceFile(HttpRequestParam* param, const Task& task, bool audio) {
     return audio ? kReplyHandlerFile | kReplyChunked : kReplyHandlerFile;
 }
 
-// The clone of the queue task and its job, prepared; null when the item cannot be made.
-std::unique_ptr<LiveStream> PrepareStream(Task* task, const ItemRequest& item) {
-    auto stream = std::make_unique<LiveStream>();
-    stream->audio = item.audio;
-    stream->clone = task->Clone(nullptr);
-    if (!stream->clone) {
-        Log().Write("No task slot is free for the live item's copy.");
-        return nullptr;
-    }
-    stream->job = std::make_unique<TranscodeJob>(0);
-    TranscodeJob& job = *stream->job;
-    job.noPrompts = true;
-    stream->clone->job = &job;
-    job.Prepare(stream->clone, item.audio);
-    if (!item.audio && !job.videoEnabled) {
-        Log().Write("The live video item has no video to stream.");
-        return nullptr;
-    }
-    job.audioRing = std::make_unique<AudioRing>(stream->clone, job.ringAllocator);
-    if (!item.audio) job.frameRing = std::make_unique<FrameRing>(stream->clone, kFrameCacheBytes, job.ringAllocator);
-    if (item.fpsNum > 0) {
-        job.format.fpsNum = item.fpsNum;
-        job.format.fpsDen = item.fpsDen;
-    }
-    if (item.startMs > 0) job.startTime = static_cast<int32_t>(item.startMs);
-    if (item.durationMs > 0) job.duration = static_cast<int32_t>(item.durationMs);
-    stream->silenceMs = GetPrefInt(item.audio ? "overall.audio.timeout" : "overall.video.timeout");
-    return stream;
-}
-
 uint32_t ServeItem(HttpRequestParam* param, bool audio) {
     HttpConnection* c = param->connection;
     auto* stream = c ? static_cast<LiveStream*>(c->replyMemory) : nullptr;
@@ -191,9 +159,9 @@ uint32_t ServeItem(HttpRequestParam* param, bool audio) {
     ItemRequest item;
     item.audio = audio;
     const QueryVerdict query = ApplyQuery(param, item);
-    if (query != QueryVerdict::Applied) return query == QueryVerdict::Forbidden ? kReplyForbidden : 0;
+    if (query != QueryVerdict::Applied) return query == QueryVerdict::Forbidden ? static_cast<uint32_t>(kReplyForbidden) : 0u;
     const int32_t number = ItemNumber(param->path);
-    QueueSnapshot queue;  // holds the task while it is scanned and copied
+    QueueSnapshot queue;  // holds the task until the stream holds it
     if (number < 1 || number > static_cast<int32_t>(queue.tasks().size())) {
         Log().Log("No queue item " + FormatInt(number) + " to stream.");
         return 0;
@@ -207,15 +175,18 @@ uint32_t ServeItem(HttpRequestParam* param, bool audio) {
         return 0;
     }
     const int32_t contentType = audio ? kContentTypeOctetStream : VideoContentType();
-    ScanTask(task, false);
-    if (!audio && item.startMs > 0 && task->duration > 0 && item.startMs >= task->duration) {
-        Log().Log("The start " + FormatInt(item.startMs) + " ms lies past the item's end.");
-        return 0;
-    }
-    std::unique_ptr<LiveStream> prepared = PrepareStream(task, item);
-    if (!prepared) return 0;
+    auto prepared = std::make_unique<LiveStream>();
+    prepared->audio = audio;
+    HoldTask(task);  // the stream thread scans and copies it
+    prepared->item = task;
+    prepared->fpsNum = item.fpsNum;
+    prepared->fpsDen = item.fpsDen;
+    prepared->startMs = static_cast<int32_t>(item.startMs);
+    prepared->durationMs = static_cast<int32_t>(item.durationMs);
+    prepared->job = std::make_unique<TranscodeJob>(0);
+    prepared->job->noPrompts = true;
+    prepared->silenceMs = GetPrefInt(audio ? "overall.audio.timeout" : "overall.video.timeout");
     if (audio) prepared->skipLeft = std::max<int64_t>(c->rangeStart, 0);
-    if (audio && prepared->job->audioEncoderType == AudioEncoderPcm) c->contentTypeText = "audio/x-wav";
     param->contentType = contentType;
     StartLiveStream(*prepared);
     stream = prepared.release();

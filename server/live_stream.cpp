@@ -3,8 +3,11 @@
 #include "core/host/engine_host.h"
 #include "core/host/logger.h"
 #include "core/job/task_control.h"
+#include "core/job/task_scan.h"
 #include "core/job/transcode_job.h"
+#include "core/prefs/pref_enums.h"
 #include "core/tasks/task.h"
+#include "core/tasks/task_queue.h"
 #include "core/threads/job_worker.h"
 #include "kzcommon/value_utils.h"
 
@@ -70,6 +73,48 @@ void CleanUp(LiveStream* stream) {
     cleanups.none.notify_all();
 }
 
+constexpr uint64_t kFrameCacheBytes = 0x1000000;
+
+void StoreStopping(Task* task) { std::atomic_ref<TaskState>(task->state).store(TaskState::Stopping); }
+
+// The copy of the queue task with the job prepared for it; false, logged, when the item cannot be made.
+bool PrepareCopy(LiveStream& stream) {
+    Logger log("MediaServer");
+    Task* item = std::exchange(stream.item, nullptr);
+    ScanTask(item, false);
+    const bool pastEnd = !stream.audio && stream.startMs > 0 && item->duration > 0 && stream.startMs >= item->duration;
+    Task* clone = pastEnd ? nullptr : item->Clone(nullptr);
+    ReleaseTask(item);
+    if (pastEnd) log.Log("The start " + FormatInt(stream.startMs) + " ms lies past the item's end.");
+    if (!clone) {
+        if (!pastEnd) log.Write("No task slot is free for the live item's copy.");
+        return false;
+    }
+    stream.clone = clone;
+    // A stop that came meanwhile found no copy to stop.
+    if (stream.stopping) StoreStopping(clone);
+    TranscodeJob& job = *stream.job;
+    {
+        // KillStreamChildren reads the encoders the preparation makes.
+        std::lock_guard<std::recursive_mutex> hold(job.mutex);
+        clone->job = &job;
+        job.Prepare(clone, stream.audio);
+    }
+    if (!stream.audio && !job.videoEnabled) {
+        log.Write("The live video item has no video to stream.");
+        return false;
+    }
+    job.audioRing = std::make_unique<AudioRing>(clone, job.ringAllocator);
+    if (!stream.audio) job.frameRing = std::make_unique<FrameRing>(clone, kFrameCacheBytes, job.ringAllocator);
+    if (stream.fpsNum > 0) {
+        job.format.fpsNum = stream.fpsNum;
+        job.format.fpsDen = stream.fpsDen;
+    }
+    if (stream.startMs > 0) job.startTime = stream.startMs;
+    if (stream.durationMs > 0) job.duration = stream.durationMs;
+    return true;
+}
+
 uint32_t WaitFor(HttpRequestParam* param, int fd, int64_t until) {
     param->size = 0;
     param->waitFd = fd;
@@ -89,7 +134,10 @@ Readiness AwaitReady(LiveStream* stream) {
         stream->silentBy = now + stream->silenceMs;
         return Readiness::Ready;
     }
-    if (!stream->runner->Ended() && now < stream->readyBy) return Readiness::Waiting;
+    // The ready wait counts from the end of the preparation, as if the scan had come before the thread.
+    const int64_t prepared = stream->preparedAt;
+    const int64_t readyMs = stream->audio ? kAudioReadyMs : kVideoReadyMs;
+    if (!stream->runner->Ended() && (prepared == 0 || now < prepared + readyMs)) return Readiness::Waiting;
     Logger("MediaServer").Write(stream->runner->Ended() ? "The live item's run failed before its encoder started."
                                                         : "The live item's encoder did not start in time.");
     return Readiness::Failed;
@@ -103,9 +151,10 @@ LiveStream::~LiveStream() {
     if (output >= 0) close(output);
     runner.reset();  // joins the stream thread, which has ended
     job.reset();
-    if (clone) {
-        clone->job = nullptr;
-        clone->Free();
+    if (item) ReleaseTask(item);
+    if (Task* copy = clone.load()) {
+        copy->job = nullptr;
+        copy->Free();
     }
 }
 
@@ -114,13 +163,22 @@ int StreamAudioJobThread(TranscodeJob* job) { return RunCounted(job, &TranscodeJ
 
 void StartLiveStream(LiveStream& stream) {
     stream.runner = std::make_unique<JobWorker>(stream.job->streamThread);
-    stream.runner->Start(stream.audio ? StreamAudioJobThread : StreamVideoJobThread, stream.job.get(), false);
-    stream.readyBy = GetTime() + (stream.audio ? kAudioReadyMs : kVideoReadyMs);
+    LiveStream* live = &stream;
+    stream.runner->Start([live](TranscodeJob* job) {
+        if (!PrepareCopy(*live)) return 0;
+        live->preparedAt = GetTime();
+        return live->audio ? StreamAudioJobThread(job) : StreamVideoJobThread(job);
+    }, stream.job.get(), false);
 }
 
 uint32_t ReadLiveStream(LiveStream* stream, HttpRequestParam* param) {
-    const Readiness readiness = stream->ready ? Readiness::Ready : AwaitReady(stream);
-    if (readiness == Readiness::Waiting) return WaitFor(param, -1, std::min(GetTime() + kReadyPollMs, stream->readyBy));
+    const bool wasReady = stream->ready;
+    const Readiness readiness = wasReady ? Readiness::Ready : AwaitReady(stream);
+    // The header waits for the first block: the prepared job can still name the content type.
+    if (!wasReady && stream->ready && stream->audio && stream->job->audioEncoderType == AudioEncoderPcm &&
+        param->connection)
+        param->connection->contentTypeText = "audio/x-wav";
+    if (readiness == Readiness::Waiting) return WaitFor(param, -1, GetTime() + kReadyPollMs);
     if (readiness == Readiness::Failed || stream->output < 0) {
         EndLiveStream(stream);
         return 0;
@@ -152,7 +210,8 @@ uint32_t ReadLiveStream(LiveStream* stream, HttpRequestParam* param) {
 
 void EndLiveStream(LiveStream* stream) {
     if (!stream) return;
-    if (stream->clone) std::atomic_ref<TaskState>(stream->clone->state).store(TaskState::Stopping);
+    stream->stopping = true;
+    if (Task* clone = stream->clone.load()) StoreStopping(clone);
     Cleanups& cleanups = TheCleanups();
     {
         std::lock_guard<std::mutex> lock(cleanups.mutex);
