@@ -91,8 +91,6 @@ bool PrepareCopy(LiveStream& stream) {
         return false;
     }
     stream.clone = clone;
-    // A stop that came meanwhile found no copy to stop.
-    if (stream.stopping) StoreStopping(clone);
     TranscodeJob& job = *stream.job;
     {
         // KillStreamChildren reads the encoders the preparation makes.
@@ -100,6 +98,8 @@ bool PrepareCopy(LiveStream& stream) {
         clone->job = &job;
         job.Prepare(clone, stream.audio);
     }
+    // The preparation leaves the copy Ready: a stop that came meanwhile is made again.
+    if (stream.stopping) StoreStopping(clone);
     if (!stream.audio && !job.videoEnabled) {
         log.Write("The live video item has no video to stream.");
         return false;
