@@ -2,12 +2,18 @@
 
 #include "core/engine/web_server_link.h"
 #include "core/engine/web_services.h"
+#include "core/host/logger.h"
 #include "server/extension_list.h"
 #include "server/http_server.h"
+#include "server/live_stream.h"
+#include "server/streaming_handlers.h"
 #include "server/web_handlers.h"
 #include "server/web_interface_hooks.h"
 
 namespace {
+
+// Longer than a clean-up's two bounded waits.
+constexpr int kStreamCleanupWaitMs = 12000;
 
 int OpenMain(int port, const char* documentRoot, const char* bindAddress) {
     RegisterWebHandlers(&MainHttpServer);
@@ -18,11 +24,16 @@ int OpenMain(int port, const char* documentRoot, const char* bindAddress) {
 void CloseMain() { CloseHttpServerPumping(&MainHttpServer); }
 
 int OpenStreaming(int port, int clientLimit, const char* documentRoot, const char* bindAddress) {
+    RegisterStreamingHandlers(&StreamHttpServer);
     StreamHttpServer.checkHost = true;
     return HttpServerOpen(&StreamHttpServer, port, clientLimit, documentRoot, bindAddress);
 }
 
-void CloseStreaming() { CloseHttpServerPumping(&StreamHttpServer); }
+void CloseStreaming() {
+    CloseHttpServerPumping(&StreamHttpServer);
+    // The streams' clean-ups end their children and free their jobs; the program must not end under them.
+    if (!WaitLiveStreamCleanups(kStreamCleanupWaitMs)) Logger("MediaServer").Write("A live item's clean-up still runs.");
+}
 
 }  // namespace
 

@@ -38,6 +38,9 @@ void ResetRequest(HttpConnection* c) {
     c->fileOffset = c->fileRemaining = 0;
     c->pathFromHandler = false;
     c->streamEnded = false;
+    c->streamWaiting = c->streamWoken = c->headerDeferred = false;
+    c->streamWaitFd = -1;
+    c->streamWaitUntil = 0;
     c->headScanned = 0;
     c->requestDeadline = 0;
 }
@@ -125,6 +128,10 @@ void ServeConnection(HttpServer* server, HttpConnection* c, bool readable, bool 
         }
     } else if (!writable) {
         return;
+    }
+    if (c->streamWaiting) {
+        if (!StreamWaitOver(c, now)) return;
+        c->streamWaiting = c->streamWoken = false;
     }
     // A reply starts going out at once; requests that were already received follow it.
     while (c->socket >= 0 && !(c->flags & kReplyTakenOver)) {

@@ -80,7 +80,8 @@ int32_t BuildResponseHeader(HttpConnection* c, time_t modified, char* output, in
     h.Line("Server: %s", kServerBanner);
     h.Line("Cache-control: no-cache");
     h.Line("Pragma: no-cache");
-    h.Line("Accept-Ranges: bytes");
+    // A stream is made as it is sent: a client that took it for seekable would ask for ranges it cannot have.
+    h.Line("Accept-Ranges: %s", (c->flags & kReplyStream) ? "none" : "bytes");
     h.Line("Keep-Alive: timeout=%d, max=%d", kKeepAliveSeconds, kMaxRequestsPerConnection - 1);
     h.Line("Connection: %s", (c->flags & kConnClose) ? "close" : "Keep-Alive");
     if (modified) {
@@ -189,6 +190,26 @@ int32_t SendReplyData(HttpServer* server, HttpConnection* c) {
         more.varCount = 0;
         uint32_t answer = c->handler->handler(&more);
         ClearFrame(c);
+        if (answer & kReplyWait) {
+            WaitForStream(c, more.waitFd, more.waitUntil);
+            return 0;
+        }
+        if (c->headerDeferred) {
+            // The first answer after waiting decides what the client gets.
+            c->headerDeferred = false;
+            if (!answer) {
+                c->flags &= ~kReplyStream;  // the handler has ended its stream with that answer
+                SendNotFound(c);
+                continue;
+            }
+            c->data = more.buffer;
+            c->pending = std::max(0, more.size);
+            if (SendResponseHeader(server, c) != 0) {
+                c->flags |= kConnClose;
+                return -1;
+            }
+            continue;
+        }
         if (!answer) {
             c->streamEnded = true;
             if (c->flags & kReplyChunked) FrameChunk(c, 0, true, false);
@@ -199,6 +220,18 @@ int32_t SendReplyData(HttpServer* server, HttpConnection* c) {
         if (c->flags & kReplyChunked) FrameChunk(c, c->pending, false, false);
         return 0;  // one block per writable event keeps the other clients going
     }
+}
+
+void WaitForStream(HttpConnection* c, int fd, int64_t until) {
+    c->streamWaiting = true;
+    c->streamWoken = false;
+    c->streamWaitFd = fd;
+    c->streamWaitUntil = until;
+    c->pending = 0;
+}
+
+bool StreamWaitOver(const HttpConnection* c, int64_t now) {
+    return c->streamWaiting && (c->streamWoken || (c->streamWaitUntil && now >= c->streamWaitUntil));
 }
 
 void SendNotFound(HttpConnection* c) {

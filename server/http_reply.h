@@ -14,6 +14,10 @@ int32_t FormatHttpDate(time_t time, char* output, int32_t capacity);
 int32_t SendResponseHeader(HttpServer* server, HttpConnection* connection);
 // 0 more to send, 1 complete, -1 failed (close is set).
 int32_t SendReplyData(HttpServer* server, HttpConnection* connection);
+// Parks a stream reply until the descriptor is readable or the time has come (kReplyWait).
+void WaitForStream(HttpConnection* connection, int fd, int64_t until);
+// Whether a parked stream is due to call its handler again.
+bool StreamWaitOver(const HttpConnection* connection, int64_t now);
 // The fixed 404 reply; the connection stays open.
 void SendNotFound(HttpConnection* connection);
 // The fixed 301 reply; the connection closes after it. A location that cannot

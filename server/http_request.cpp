@@ -91,6 +91,11 @@ int32_t StartReply(HttpServer* server, HttpConnection* c) {
     c->flags |= answer;
     if (c->httpMinor == 0) c->flags &= ~kReplyChunked;
     if (answer & (kReplyRedirect | kReplyForbidden)) return 0;
+    if ((answer & kReplyStream) && (answer & kReplyWait)) {
+        c->flags &= ~kReplyWait;
+        c->headerDeferred = true;
+        return 0;
+    }
     if (answer & (kReplyBuffer | kReplyStream)) {
         if (SendResponseHeader(server, c) == 0) return 0;
         c->flags |= kConnClose;
@@ -396,6 +401,7 @@ uint32_t DispatchUrlHandlers(HttpServer* server, HttpConnection* c) {
             c->path = param.buffer;
             c->pathFromHandler = true;
         }
+        if ((answer & kReplyStream) && (answer & kReplyWait)) WaitForStream(c, param.waitFd, param.waitUntil);
         return answer;
     }
     return 0;

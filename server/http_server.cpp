@@ -219,6 +219,7 @@ int32_t HttpServerStop(HttpServer* server) {
 int HttpServerThread(HttpServer* server) {
     std::vector<pollfd> fds;
     std::vector<HttpConnection*> polled;
+    std::vector<HttpConnection*> waits;  // parked streams, in the order of their descriptors after the sockets
     while (!server->stopRequested) {
         int64_t now = GetTime();
         SweepConnections(server, now);
@@ -227,31 +228,47 @@ int HttpServerThread(HttpServer* server) {
         fds.push_back({server->wakeFd, POLLIN, 0});
         bool watchListener = now >= server->acceptAfter;
         if (watchListener) fds.push_back({server->listenSocket, POLLIN, 0});
+        int64_t timeout = watchListener ? kPollMs : std::min<int64_t>(kPollMs, server->acceptAfter - now);
         for (HttpConnection* c = server->connections; c; c = c->next) {
-            fds.push_back({c->socket, static_cast<short>((c->flags & kConnSending) ? POLLOUT : POLLIN), 0});
+            // A parked stream watches its socket only for the client going away.
+            const short events = c->streamWaiting ? POLLRDHUP : (c->flags & kConnSending) ? POLLOUT : POLLIN;
+            fds.push_back({c->socket, events, 0});
             polled.push_back(c);
+            if (c->streamWaiting && c->streamWaitUntil) timeout = std::min(timeout, std::max<int64_t>(0, c->streamWaitUntil - now));
         }
-        int timeout = watchListener ? kPollMs : static_cast<int>(std::min<int64_t>(kPollMs, server->acceptAfter - now));
-        int ready = poll(fds.data(), fds.size(), timeout);
+        const size_t firstWait = fds.size();
+        waits.clear();
+        for (HttpConnection* c : polled) {
+            if (!c->streamWaiting || c->streamWaitFd < 0) continue;
+            fds.push_back({c->streamWaitFd, POLLIN, 0});
+            waits.push_back(c);
+        }
+        int ready = poll(fds.data(), fds.size(), static_cast<int>(timeout));
         if (ready < 0) {
             if (errno == EINTR) continue;
             if (server->stopRequested) break;
             SleepMs(kPollMs);
             continue;
         }
-        if (ready == 0) continue;
+        for (size_t i = 0; i < waits.size(); ++i)
+            if (fds[firstWait + i].revents) waits[i]->streamWoken = true;
+        now = GetTime();
         size_t first = watchListener ? 2 : 1;
         for (size_t i = 0; i < polled.size(); ++i) {
             HttpConnection* c = polled[i];
             short events = fds[first + i].revents;
-            if (!events || c->socket < 0) continue;
+            if (c->socket < 0) continue;
             bool sending = c->flags & kConnSending;
-            if ((events & (POLLERR | POLLNVAL)) || (sending && (events & POLLHUP))) {
+            if ((events & (POLLERR | POLLNVAL)) || (sending && (events & (POLLHUP | POLLRDHUP)))) {
                 c->flags |= kConnClose;
                 FinishRequest(server, c);
                 continue;
             }
-            ServeConnection(server, c, events & (POLLIN | POLLHUP), events & POLLOUT);
+            if (c->streamWaiting) {
+                if (StreamWaitOver(c, now)) ServeConnection(server, c, false, true);
+                continue;
+            }
+            if (events) ServeConnection(server, c, events & (POLLIN | POLLHUP), events & POLLOUT);
         }
         if (watchListener && (fds[1].revents & POLLIN)) AcceptClients(server, GetTime());
     }

@@ -39,6 +39,11 @@ enum HttpReplyFlags : uint32_t {
     kReplyTakenOver = 0x200000,  // the handler owns the connection and its socket from now on
     kReplyRaw = 0x400000,        // no reply header: the handler's bytes are the whole reply
     kReplyForbidden = 0x800000,  // 403: the request may not do what it asks; the connection closes
+    // With kReplyStream: nothing to send yet. The server goes on with its other
+    // clients and calls the handler again once waitFd is readable or waitUntil
+    // has come; the reply header waits for the first block, and a first
+    // answer of 0 after waiting is "not handled" (404).
+    kReplyWait = 0x1000000,
 };
 
 // The bits of HttpConnection::flags besides the reply bits.
@@ -79,6 +84,8 @@ struct HttpRequestParam {
     int32_t size = 0;        // in: room at buffer; out: reply length
     int64_t contentLength = 0;  // out: the length to announce when it differs from size
     int32_t contentType = 0;    // out: index into ContentTypeTable
+    int waitFd = -1;            // out, with kReplyWait: the handler's descriptor to wait for; -1 none
+    int64_t waitUntil = 0;      // out, with kReplyWait: GetTime() milliseconds to call again by; 0 none
     void* userData = nullptr;
     std::vector<HttpQueryVar> varStorage;  // what vars points into
 };
@@ -132,6 +139,12 @@ struct HttpConnection {
     // Request parsing.
     bool pathFromHandler = false;
     bool streamEnded = false;
+    // A stream reply waiting for its handler's descriptor or time (kReplyWait).
+    bool streamWaiting = false;
+    bool streamWoken = false;     // its descriptor became readable
+    bool headerDeferred = false;  // nothing sent yet: the header goes with the first block
+    int streamWaitFd = -1;        // the handler's; never closed here
+    int64_t streamWaitUntil = 0;
     int32_t headScanned = 0;
     std::string pipelined;  // bytes received after the current request
 

@@ -24,21 +24,6 @@
 
 namespace {
 
-// Sets one key from a web text: false, with the value left as it was, for a
-// missing key, a key this client may not change, or a text that does not read
-// as the key's type.
-bool SetFromWeb(const char* key, const char* value, bool localUser) {
-    Prefs& prefs = ThePrefs();
-    PrefNode* node = prefs.Lookup(key);
-    if (!node || !node->IsLeaf() || (!localUser && IsLocalUserOnlyPref(*node))) return false;
-    std::lock_guard<std::recursive_mutex> lock(prefs.mutex());
-    const std::string before = prefs.GetValueString(key);
-    if (prefs.SetFromText(key, value)) return true;
-    // A text the type does not take leaves no half-read value behind.
-    prefs.SetFromText(key, before.c_str());
-    return false;
-}
-
 // The posted form: key=value pairs, each ending at CRLF, CR, LF or, when the
 // rest of the body has no line ends, at ';' (a value of a line may hold ';').
 int SetPostedPairs(std::string_view body, bool localUser, Logger& logger) {
@@ -61,7 +46,7 @@ int SetPostedPairs(std::string_view body, bool localUser, Logger& logger) {
         }
         std::string key(pair.substr(0, equals)), value(pair.substr(equals + 1));
         logger.Log(LogCut("Set '" + key + "' to '" + value + "'"));
-        if (SetFromWeb(key.c_str(), value.c_str(), localUser)) ++count;
+        if (SetPrefFromWeb(key.c_str(), value.c_str(), localUser)) ++count;
         else logger.Log(LogCut("'" + key + "' can't be set to '" + value + "'"));
     }
     return count;
@@ -92,6 +77,18 @@ void DropProtectedKeys(XmlNode element, const std::string& key, Logger& logger) 
 
 }  // namespace
 
+bool SetPrefFromWeb(const char* key, const char* value, bool localUser) {
+    Prefs& prefs = ThePrefs();
+    PrefNode* node = prefs.Lookup(key);
+    if (!node || !node->IsLeaf() || (!localUser && IsLocalUserOnlyPref(*node))) return false;
+    std::lock_guard<std::recursive_mutex> lock(prefs.mutex());
+    const std::string before = prefs.GetValueString(key);
+    if (prefs.SetFromText(key, value)) return true;
+    // A text the type does not take leaves no half-read value behind.
+    prefs.SetFromText(key, before.c_str());
+    return false;
+}
+
 uint32_t HandlePrefsSet(HttpRequestParam* p) {
     if (!MayChangeState(p)) return kReplyForbidden;
     Logger logger("httpd");
@@ -112,7 +109,7 @@ uint32_t HandlePrefsSet(HttpRequestParam* p) {
             continue;
         }
         std::string pair = std::string("'") + var->name + "' ";
-        if (SetFromWeb(var->name, var->value, localUser)) {
+        if (SetPrefFromWeb(var->name, var->value, localUser)) {
             logger.Log(LogCut(pair + "set to '" + var->value + "'"));
             ++count;
         } else {

@@ -15,6 +15,11 @@ struct Task;
 void RegisterWebHandlers(HttpServer* server);
 
 // Preference pages.
+// Sets one key from a network text: false, with the value left as it was,
+// for a missing key, a key this client may not change (only the local user
+// may change the keys of IsLocalUserOnlyPref), or a text that does not read
+// as the key's type.
+bool SetPrefFromWeb(const char* key, const char* value, bool localUser);
 uint32_t HandlePrefsGet(HttpRequestParam* param);
 uint32_t HandlePrefsSet(HttpRequestParam* param);
 uint32_t HandlePrefsRevert(HttpRequestParam* param);

@@ -14,6 +14,8 @@
 #include "core/job/video_source.h"
 #include "core/media/color_space.h"
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int32_t kNoChoice = -1;
@@ -38,6 +40,7 @@ TranscodeJob::~TranscodeJob() {
     // Held while the owned objects go, so no caller finishing an encoder meets
     // a half-deleted one; released before the mutex itself is destroyed.
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    if (streamOutput >= 0) close(streamOutput);
     if (stackTask) stackTask->Free();
     stackTask = nullptr;
     delete videoEncoder;

@@ -28,6 +28,7 @@ class CAudioEncoder;
 class CVideoSource;
 class CVideoEncoder;
 class CMuxer;
+struct StreamWorkers;
 
 enum MuxStreamType : int32_t {
     MuxStreamAudio = 1,
@@ -106,6 +107,22 @@ struct TranscodeJob {
     // The audio of the prepared job without video (preprocess: the loudness
     // pre-pass into null encoders). False when the task has no audio stream.
     bool RunAudio(bool preprocess);
+    // The streaming runs (core/run/stream_runs.cpp) of a prepared job for a
+    // clone of a queue task: the encoder writes to its standard output, whose
+    // read end the run hands over in streamOutput before it signals
+    // startedEvent; the run keeps going until its threads end or the clone is
+    // Stopping, then stops its threads. RunVideoStream: false when a check or
+    // a set-up step failed. RunAudioStream: always true; failures are in the task.
+    bool RunVideoStream();
+    bool RunAudioStream();
+    // Shut a streaming pipeline down on the run's thread: the worker threads
+    // joined, the children ended, sources and encoders closed. stopped (the
+    // reader has gone): the encoders' inputs are abandoned, not finished.
+    void StopVideoThreads(bool stopped);
+    void StopAudioThreads(bool stopped);
+    // Ends every child process of the job, from any thread, so that a run held
+    // up in a read or a write returns.
+    void KillStreamChildren();
 
     int32_t phase = JobPrepared;
     int32_t startTime = 0;  // ms into the source
@@ -163,6 +180,8 @@ struct TranscodeJob {
     std::unique_ptr<AudioRing> audioRing;
     std::thread streamThread;
     std::thread streamVideoDecodeThread, streamVideoEncodeThread, streamAudioDecodeThread, streamAudioEncodeThread;
+    std::shared_ptr<StreamWorkers> streamWorkers;  // the workers of a streaming run in those slots
+    int streamOutput = -1;  // the encoded stream's read end for its reader; closed with the job unless taken
 
     std::string outputFile;
     std::string audioOutputFiles[2];

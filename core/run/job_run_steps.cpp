@@ -9,6 +9,8 @@
 #include "core/job/task_control.h"
 #include "core/job/transcode_job.h"
 #include "core/job/variables.h"
+#include "core/job/video_source.h"
+#include "core/media/color_space.h"
 
 #include <memory>
 #include <string>
@@ -81,4 +83,47 @@ bool OpenJobAudioOutput(TranscodeJob& job, int j) {
                                       encoder->commandText.empty() ? nullptr : command.c_str());
     job.currentAudioTrack = 0;
     return opened || Fail(job, TaskError::AudioEncoder, "ERROR_LOADING", encoder->GetName());
+}
+void SetJobOutputFormat(TranscodeJob& job) {
+    CVideoSource* source = job.videoSource;
+    VideoFormat& out = job.format;
+    if (job.videoApplicator == 2 || job.videoApplicator == 3) {
+        out.colorSpace = job.colorSpace;
+    } else {
+        for (CVideoSource* s = source; s; s = s->next.get()) {
+            if (s->format.aspectNum == 0) {
+                s->format.aspectNum = out.aspectNum;
+                s->format.aspectDen = out.aspectDen;
+            }
+        }
+        if (job.videoSourceType == VideoSourceAvisynth) {
+            out.width = source->format.width;
+            out.height = source->format.height;
+            out.colorSpace = source->format.colorSpace;
+        }
+        out.colorSpace = GetPrefInt("overall.video.csp") ? job.colorSpace : source->format.colorSpace;
+        out.fpsNum = source->format.fpsNum;
+        out.fpsDen = source->format.fpsDen;
+        const int fieldOrder = GetPrefInt("overall.video.fieldOrder");
+        if (GetPrefInt("videofilter.deint.mode")) out.fieldOrder = 'p';
+        else if (fieldOrder == 1) out.fieldOrder = 't';
+        else if (fieldOrder == 2) out.fieldOrder = 'b';
+        else out.fieldOrder = job.task->videoStreams.empty() ? 0 : job.task->videoStreams.front().scanMode;
+    }
+    out.frameCount = source->format.frameCount;
+    if (job.stackMode == 5) out.fpsNum *= 2;
+    if (job.stackMode == 0) return;
+    if (!GetPrefInt("overall.stack.expand")) {
+        out.colorSpace = kColorRGB24;  // the parts are composed in RGB
+        return;
+    }
+    const CVideoSource* first = source->next.get();
+    if (job.stackMode == 3 && first && first->next) {
+        out.width += first->format.width;
+        out.height += first->next->format.height;
+    }
+    for (const CVideoSource* s = first; s && (job.stackMode == 1 || job.stackMode == 2); s = s->next.get()) {
+        if (job.stackMode == 1) out.width += s->format.width;
+        else out.height += s->format.height;
+    }
 }

@@ -1,7 +1,7 @@
-// The steps that the video and audio job runs share: the status text of a
-// run, opening the sources of the job's tracks, and checking and starting an
-// audio encoder on its output. A failure records its TaskError and logs its
-// message with a popup.
+// The steps that the video, audio and streaming runs share: the status text
+// of a run, opening the sources of the job's tracks, checking and starting an
+// audio encoder on its output, and the output format of the video. A failure
+// records its TaskError and logs its message with a popup.
 #pragma once
 
 struct Task;
@@ -22,3 +22,6 @@ bool PrepareJobAudioEncoder(TranscodeJob& job, CAudioEncoder* encoder);
 // with its command template expanded. False when it did not start
 // (TaskError::AudioEncoder, "ERROR_LOADING").
 bool OpenJobAudioOutput(TranscodeJob& job, int j);
+// The format the encoder is told and the decode thread lays frames out in,
+// from the opened video source (and the sources stacked behind it).
+void SetJobOutputFormat(TranscodeJob& job);

@@ -66,7 +66,6 @@ private:
     bool OpenChainedSources();
     bool OpenAudioSources();
     void RouteAudio();
-    void SetOutputFormat();
     // The output name and which side applies the filters, which the encoder's command line reads.
     void SetEncoderInputs();
     // Starts the video encoder; VideoEncoderStarted then completes its start check.
@@ -320,50 +319,6 @@ bool VideoJobRun::OpenChainedSources() {
     return true;
 }
 
-void VideoJobRun::SetOutputFormat() {
-    CVideoSource* source = job_.videoSource;
-    VideoFormat& out = job_.format;
-    if (job_.videoApplicator == 2 || job_.videoApplicator == 3) {
-        out.colorSpace = job_.colorSpace;
-    } else {
-        for (CVideoSource* s = source; s; s = s->next.get()) {
-            if (s->format.aspectNum == 0) {
-                s->format.aspectNum = out.aspectNum;
-                s->format.aspectDen = out.aspectDen;
-            }
-        }
-        if (job_.videoSourceType == VideoSourceAvisynth) {
-            out.width = source->format.width;
-            out.height = source->format.height;
-            out.colorSpace = source->format.colorSpace;
-        }
-        out.colorSpace = GetPrefInt("overall.video.csp") ? job_.colorSpace : source->format.colorSpace;
-        out.fpsNum = source->format.fpsNum;
-        out.fpsDen = source->format.fpsDen;
-        const int fieldOrder = GetPrefInt("overall.video.fieldOrder");
-        if (GetPrefInt("videofilter.deint.mode")) out.fieldOrder = 'p';
-        else if (fieldOrder == 1) out.fieldOrder = 't';
-        else if (fieldOrder == 2) out.fieldOrder = 'b';
-        else out.fieldOrder = task_->videoStreams.empty() ? 0 : task_->videoStreams.front().scanMode;
-    }
-    out.frameCount = source->format.frameCount;
-    if (job_.stackMode == 5) out.fpsNum *= 2;
-    if (job_.stackMode == 0) return;
-    if (!GetPrefInt("overall.stack.expand")) {
-        out.colorSpace = kColorRGB24;  // the parts are composed in RGB
-        return;
-    }
-    const CVideoSource* first = source->next.get();
-    if (job_.stackMode == 3 && first && first->next) {
-        out.width += first->format.width;
-        out.height += first->next->format.height;
-    }
-    for (const CVideoSource* s = first; s && (job_.stackMode == 1 || job_.stackMode == 2); s = s->next.get()) {
-        if (job_.stackMode == 1) out.width += s->format.width;
-        else out.height += s->format.height;
-    }
-}
-
 void VideoJobRun::SetEncoderInputs() {
     CVideoSource* source = job_.videoSource;
     job_.outputFile = GetVariable(task_, &job_, "DestFile");
@@ -412,7 +367,7 @@ bool VideoJobRun::StartVideoEncoderAhead() {
     // The source opens from the job's prepared format (its rate tells FFmpeg
     // whether to change the rate), as without the early start.
     const VideoFormat prepared = job_.format, prefilled = job_.videoSource->format;
-    SetOutputFormat();
+    SetJobOutputFormat(job_);
     predictedFormat_ = job_.format;
     bool started = true;
     if (encoder_->SetVideoFormat(&job_.format, nullptr)) {
@@ -728,7 +683,7 @@ bool VideoJobRun::RunPass() {
         }
     }
     if (task_->error != TaskError::None) return false;
-    SetOutputFormat();
+    SetJobOutputFormat(job_);
     CheckEncoderStartedAhead();
     for (CVideoSource* s = source; s; s = s->next.get()) s->StartCapture();
     for (CAudioSource* audio : job_.audioSources)
