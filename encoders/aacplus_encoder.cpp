@@ -207,6 +207,8 @@ int CAACPlus::WriteAudio(const void* data, int length) {
 
 int CAACPlus::ReadOutput(void* buffer, int size) { return streaming_ ? pipe_.Read(buffer, size) : -1; }
 
+int CAACPlus::DupOutputFd() { return streaming_ ? pipe_.DupReadEnd() : -1; }
+
 void CAACPlus::Close() {
     if (coder_) {
         // The coder holds the last frames until it is told the input has ended.

@@ -34,6 +34,7 @@ public:
     int WriteAudio(const void* data, int length) override;
     // From the pipe of output "-": the bytes read, or -1 at its end.
     int ReadOutput(void* buffer, int size) override;
+    int DupOutputFd() override;
     // Writes out what the coder still holds, finishes and frees the plug-in,
     // and closes the output (a pipe's reader drains it to its end).
     void Close() override;

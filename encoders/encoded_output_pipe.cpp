@@ -2,6 +2,8 @@
 
 #include "platform/pipe.h"
 
+#include <fcntl.h>
+
 EncodedOutputPipe::~EncodedOutputPipe() {
     CloseFd(writeFd_);
     CloseFd(readFd_);
@@ -20,6 +22,11 @@ bool EncodedOutputPipe::Open() {
 int EncodedOutputPipe::WriteEnd() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return writeFd_;
+}
+
+int EncodedOutputPipe::DupReadEnd() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readFd_ >= 0 ? fcntl(readFd_, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
 int EncodedOutputPipe::Read(void* buffer, int size) {

@@ -18,6 +18,8 @@ public:
     bool Open();
     // The end the encoder writes to; -1 once writing has ended.
     int WriteEnd() const;
+    // A descriptor of the caller's own on the read end, for a reader that polls; -1 without a pipe.
+    int DupReadEnd() const;
     // One blocking read: the bytes read, or -1 at the end of the output or on an error.
     int Read(void* buffer, int size);
     // No more output: a reader gets what is still in the pipe, then the end.

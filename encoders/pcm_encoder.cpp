@@ -205,6 +205,8 @@ void CPcm::Close() {
 
 int CPcm::ReadOutput(void* buffer, int size) { return streaming_ ? pipe_.Read(buffer, size) : -1; }
 
+int CPcm::DupOutputFd() { return streaming_ ? pipe_.DupReadEnd() : -1; }
+
 void CPcm::CloseFiles() {
     for (int& fd : files_) ::CloseFd(fd);
     files_.clear();

@@ -30,6 +30,7 @@ public:
     void Close() override;
     // From the pipe of output "-": the bytes read, or -1 at its end.
     int ReadOutput(void* buffer, int size) override;
+    int DupOutputFd() override;
     // "pcm" for raw output, else "wav".
     const char* GetExtension() override;
 

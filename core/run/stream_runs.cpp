@@ -19,7 +19,6 @@
 #include "core/threads/job_threads.h"
 #include "core/threads/job_worker.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,9 +52,8 @@ StreamWorkers& WorkersOf(TranscodeJob& job) {
 // The reader gets a descriptor of its own for the encoder's output: closing
 // the encoder at the end of the run never takes away what it still reads.
 bool HandOverOutput(TranscodeJob& job, CEncoder* encoder) {
-    const int fd = encoder && encoder->process ? encoder->process->GetStdoutFd() : -1;
     if (job.streamOutput >= 0) close(job.streamOutput);
-    job.streamOutput = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    job.streamOutput = encoder ? encoder->DupOutputFd() : -1;
     return job.streamOutput >= 0;
 }
 

@@ -5,6 +5,7 @@
 #include "core/tools/process_priority.h"
 #include "platform/command_line.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +56,11 @@ bool CEncoder::ApplyPriority(uint32_t priorityClass, const char* affinityKey) {
 }
 
 int CEncoder::ReadOutput(void* buffer, int size) { return process ? process->Read(buffer, size) : -1; }
+
+int CEncoder::DupOutputFd() {
+    const int fd = process ? process->GetStdoutFd() : -1;
+    return fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
 
 bool CEncoder::IsFormatSupported(const char* formatName) { return FormatListHas(GetFormats(), formatName); }
 

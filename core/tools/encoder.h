@@ -50,6 +50,10 @@ public:
     virtual bool SetPriority(uint32_t priorityClass);
     // The child's console output; -1 without a process object.
     virtual int ReadOutput(void* buffer, int size);
+    // A descriptor of the caller's own (close-on-exec) on the encoded output of
+    // output "-", for a reader that polls: by default the child's standard
+    // output; -1 when there is none.
+    virtual int DupOutputFd();
     // Whether a format name is one of GetFormats' '|'-separated names (true without a list or name).
     virtual bool IsFormatSupported(const char* formatName);
     virtual const char* GetExtension();

@@ -4,9 +4,6 @@
 #include "tests/server/live_items_fixture.h"
 
 #include "core/host/host_event.h"
-#include "core/job/audio_encoder.h"
-#include "core/job/encoder_factory.h"
-#include "core/job/transcode_job.h"
 #include "server/web_interface_hooks.h"
 #include "tests/core/host_recorder.h"
 
@@ -60,15 +57,6 @@ int64_t MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Whether this build has a PCM encoder that takes a job (its class comes with the in-process encoders).
-bool PcmEncoderPrepares() {
-    std::unique_ptr<CAudioEncoder> pcm = MakeAudioEncoder(AudioEncoderPcm);
-    TranscodeJob job;
-    job.noPrompts = true;
-    job.audioFormat = JobAudioFormat{2, 16, 44100, 4, 176400};
-    return pcm && pcm->AcceptFormat(0) && pcm->Prepare(&job);
-}
-
 class LiveAudioItemsTest : public LiveItemsTest {
 protected:
     // An audio item through that encoder: ffprobe names the codec, the reply
@@ -95,7 +83,6 @@ TEST_F(LiveAudioItemsTest, LameGivesMp3AndARangeSkipsTheEncodedOutput) {
 }
 
 TEST_F(LiveAudioItemsTest, PcmGivesWaveAsAudioXWav) {
-    if (!PcmEncoderPrepares()) GTEST_SKIP() << "needs the PCM encoder class, which this build does not have";
     CheckAudioItem("PCM", "codec_name=pcm_s16le", "audio/x-wav");
 }
 
