@@ -15,6 +15,7 @@
 #include "gui/notify_gui.h"
 #include "gui/option_pages.h"
 #include "gui/option_tab.h"
+#include "gui/preset_switch.h"
 #include "gui/refresh_request.h"
 #include "gui/resource_ids.h"
 #include "gui/startup.h"
@@ -292,9 +293,7 @@ void CDlgMain::UpdateStats() { TheStatsWindow().UpdateCounters(); }
 
 bool CDlgMain::LoadXmlFile(const char* path) {
     // Checked first: a revert followed by a failed load would lose every setting.
-    if (!IsLoadablePreset(path)) return false;
-    RevertPreferences();
-    if (LoadPresetFile(path, nullptr, true) != 0) return false;
+    if (!IsLoadablePreset(path) || LoadPresetOverDefaults(path, true) != 0) return false;
     RequestGuiRefresh(2, 0);
     SetStatusText(0, GuiText("preset_loaded"));
     return true;
