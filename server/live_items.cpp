@@ -59,22 +59,22 @@ Logger& Log() {
 
 enum class QueryVerdict { Applied, Forbidden, Invalid };
 
-// The query's variables: preference keys (two dots) are set as they come;
-// "fps", "ss" and "t" of a video item are read. Forbidden when another site
-// sent a request that sets preferences, Invalid when a value is not one;
-// both with why logged.
+bool IsPrefVariable(std::string_view name) { return std::count(name.begin(), name.end(), '.') >= 2; }
+
+// The query's variables: "fps", "ss" and "t" of a video item are read, then
+// the preference keys (two dots) are set, only once the whole query is
+// good. Forbidden when another site sent a request that sets preferences,
+// Invalid when a value is not one; both with why logged.
 QueryVerdict ApplyQuery(HttpRequestParam* param, ItemRequest& item) {
     ParseQueryVars(param);
     for (const HttpQueryVar* var = param->vars; var && var->name; ++var) {
         const std::string_view name = var->name;
-        if (std::count(name.begin(), name.end(), '.') >= 2) {
+        if (IsPrefVariable(name)) {
             // A page of another site could make a player send it.
             if (!MayChangeState(param)) {
                 Log().Log("A live item request from another site may not set '" + LogCut(name) + "'.");
                 return QueryVerdict::Forbidden;
             }
-            if (!SetPrefFromWeb(var->name, var->value, false))
-                Log().Log(LogCut("'" + std::string(name) + "' can't be set from a live item request."));
             continue;
         }
         if (item.audio || (name != "fps" && name != "ss" && name != "t")) continue;
@@ -95,6 +95,9 @@ QueryVerdict ApplyQuery(HttpRequestParam* param, ItemRequest& item) {
         }
         (name == "ss" ? item.startMs : item.durationMs) = ms;
     }
+    for (const HttpQueryVar* var = param->vars; var && var->name; ++var)
+        if (IsPrefVariable(var->name) && !SetPrefFromWeb(var->name, var->value, false))
+            Log().Log(LogCut("'" + std::string(var->name) + "' can't be set from a live item request."));
     return QueryVerdict::Applied;
 }
 
@@ -175,6 +178,12 @@ uint32_t ServeItem(HttpRequestParam* param, bool audio) {
         return 0;
     }
     const int32_t contentType = audio ? kContentTypeOctetStream : VideoContentType();
+    if (c->flags & kConnHead) {
+        // The header alone: no transcode starts for a request that takes no body.
+        param->contentType = contentType;
+        param->size = 0;
+        return kReplyStream;
+    }
     auto prepared = std::make_unique<LiveStream>();
     prepared->audio = audio;
     HoldTask(task);  // the stream thread scans and copies it

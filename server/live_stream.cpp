@@ -165,7 +165,7 @@ void StartLiveStream(LiveStream& stream) {
     stream.runner = std::make_unique<JobWorker>(stream.job->streamThread);
     LiveStream* live = &stream;
     stream.runner->Start([live](TranscodeJob* job) {
-        if (!PrepareCopy(*live)) return 0;
+        if (!PrepareCopy(*live) || live->stopping) return 0;
         live->preparedAt = GetTime();
         return live->audio ? StreamAudioJobThread(job) : StreamVideoJobThread(job);
     }, stream.job.get(), false);

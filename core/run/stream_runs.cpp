@@ -87,7 +87,14 @@ bool OpenFirstAudioSource(TranscodeJob& job, int32_t type) {
     return true;
 }
 
+// Under the job's lock: KillStreamChildren may be ending the same children from another thread.
+void CloseSourceLocked(TranscodeJob& job, CAudioSource& source) {
+    std::lock_guard<std::recursive_mutex> hold(job.mutex);
+    source.Close();
+}
+
 void CloseAudioSources(TranscodeJob& job) {
+    std::lock_guard<std::recursive_mutex> hold(job.mutex);
     for (CAudioSource* source : job.audioSources)
         if (source) source->Close();
 }
@@ -193,13 +200,13 @@ bool VideoStreamRun::SetUp() {
     source->SetDecoderPriority();
     CAudioSource* audio = job_.audioSources[0];
     if (audio && !audio->ReadHeader(&job_)) {
-        source->Close();
+        CloseSourceLocked(job_, *source);
         SetTaskError(TaskError::AudioSource, task_);
         return false;
     }
     if (!source->ReadHeader(&job_)) {
         LogSourceFailure(job_.log, *source, SourceFailStep::Header);
-        source->Close();
+        CloseSourceLocked(job_, *source);
         SetTaskError(TaskError::VideoSource, task_);
         return false;
     }
@@ -265,7 +272,7 @@ void VideoStreamRun::Wait() {
             return;
         if (w.videoDecode.Ended()) {
             w.videoDecode.Close();
-            job_.videoSource->Close();
+            CloseSourceLocked(job_, *job_.videoSource);
             FrameRing* frames = job_.frameRing.get();
             if (!(frames && frames->endOfStream)) {
                 if (GetTaskState(task_) == TaskState::Encoding) SetTaskState(task_, TaskState::Error);
@@ -303,6 +310,8 @@ bool VideoStreamRun::Run() {
         return false;
     }
     if (!Checks()) return false;
+    // A client that left while the copy was prepared has stopped it: nothing starts.
+    if (!BelowStopping(task_)) return false;
     bool result = SetUp() && StartThreads();
     if (result) {
         job_.phase = JobEncoding;
@@ -323,7 +332,8 @@ bool TranscodeJob::RunAudioStream() {
     if (!task) return true;
     SetTaskError(TaskError::None, task);
     phase = JobPrepared;
-    StoreState(task, TaskState::Encoding);
+    // A client that left while the copy was prepared has stopped it: nothing starts.
+    if (!StoreTaskEncodingUnlessEnded(task)) return false;
     CAudioEncoder* encoder = audioEncoders[0];
     bool ready = OpenFirstAudioSource(*this, audioSourceType);
     if (ready) {

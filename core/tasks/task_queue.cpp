@@ -192,12 +192,17 @@ int32_t SetTaskState(Task* task, TaskState state) {
     return SendHostEvent(HostEvent::TaskStateChanged, static_cast<intptr_t>(state));
 }
 
-bool SetTaskEncodingUnlessEnded(Task* task) {
+bool StoreTaskEncodingUnlessEnded(Task* task) {
     std::atomic_ref<TaskState> state(task->state);
     TaskState now = state.load();
     do {
         if (now >= TaskState::Stopping) return false;
     } while (!state.compare_exchange_weak(now, TaskState::Encoding));
+    return true;
+}
+
+bool SetTaskEncodingUnlessEnded(Task* task) {
+    if (!StoreTaskEncodingUnlessEnded(task)) return false;
     SendHostEvent(HostEvent::TaskStateChanged, static_cast<intptr_t>(TaskState::Encoding));
     return true;
 }

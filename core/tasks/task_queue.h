@@ -45,8 +45,10 @@ TaskState GetTaskState(const Task* task);
 // then sends TaskStateChanged; the host's answer.
 int32_t SetTaskState(Task* task, TaskState state);
 // Sets a task whose job starts Encoding, unless a stop, skip or error came
-// meanwhile: that state stands and the answer is false.
+// meanwhile: that state stands and the answer is false. The first sends
+// TaskStateChanged; the second is the plain write a task copy gets.
 bool SetTaskEncodingUnlessEnded(Task* task);
+bool StoreTaskEncodingUnlessEnded(Task* task);
 
 void HoldTask(Task* task);
 // Ends one hold; the last one frees a task whose free was asked for meanwhile.

@@ -86,6 +86,19 @@ TEST_F(LiveAudioItemsTest, PcmGivesWaveAsAudioXWav) {
     CheckAudioItem("PCM", "codec_name=pcm_s16le", "audio/x-wav");
 }
 
+TEST_F(LiveItemsTest, HeadGetsTheHeaderAloneAndStartsNothing) {
+    ASSERT_TRUE(Queue(clip_));
+    for (const char* item : {"/MediaServer/VideoItems/1/clip.ts", "/MediaServer/AudioItems/1/clip.mp3"}) {
+        SCOPED_TRACE(item);
+        const RawReply head =
+            FetchOnce(port, std::string("HEAD ") + item + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(200, head.status);
+        EXPECT_FALSE(head.Header("Content-Type").empty());
+        EXPECT_TRUE(head.body.empty());
+        EXPECT_TRUE(RunningChildren().empty()) << "a HEAD request started a transcode";
+    }
+}
+
 TEST_F(LiveItemsTest, VideoRangeIsNotHandledAndAnUntranscodedSourceIsSentWithItsRange) {
     ASSERT_TRUE(Queue(clip_));
     EXPECT_EQ(404, Get("/MediaServer/VideoItems/1/clip.ts", "Range: bytes=1000-\r\n").status);
@@ -130,6 +143,8 @@ TEST_F(LiveItemsTest, QueryVariablesSetPreferencesShapeTheOutputAndNeverTouchPro
          }},
         {"another site's page", "?overall.video.bitrate=900", "Origin: http://elsewhere.example\r\n", 403,
          [](const std::string&) { EXPECT_NE(900, GetPrefInt("overall.video.bitrate")); }},
+        {"a preference before a bad value", "?overall.video.bitrate=700&fps=abc", "", 404,
+         [](const std::string&) { EXPECT_NE(700, GetPrefInt("overall.video.bitrate")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
