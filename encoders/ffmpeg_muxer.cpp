@@ -30,25 +30,25 @@ const char* CFFmpegMuxer::GetFormats() {
 std::string CFFmpegMuxer::GetPath() { return PrefText("muxer.ffmpeg.path"); }
 
 // FFmpeg 5.1 takes stream copy and tags as output options only, and keeps one
-// stream per input only when each input is mapped: every input gets a map.
+// stream per input only when each input is mapped: every input gets a map. A
+// map takes only the streams of the entry's kind: a copied video's entry is the
+// source itself, whose own audio tracks must not join the encoded ones.
 std::string CFFmpegMuxer::BuildCommand(TranscodeJob* job, const std::string& output) {
     if (!job) return Record(std::string());
-    std::string inputs;
+    std::string inputs, maps;
     int count = 0;
     for (const MuxStreamEntry* entry : VideoEntries(*job)) {
         inputs += " -r " + FormatInt(job->format.fpsNum) + "/" + FormatInt(job->format.fpsDen) + " -i " +
                   Quoted(entry->path);
-        ++count;
+        maps += " -map " + FormatInt(count++) + ":v";
     }
     const bool video = count > 0;
     for (const MuxStreamEntry* entry : AudioEntries(*job)) {
         inputs += " -i " + Quoted(entry->path);
-        ++count;
+        maps += " -map " + FormatInt(count++) + ":a";
     }
     if (count == 0) return Record(std::string());
-    std::string command = Quoted(GetPath()) + PrefOptions(kOptions) + inputs;
-    for (int i = 0; i < count; ++i) command += " -map " + FormatInt(i);
-    command += " -c copy";
+    std::string command = Quoted(GetPath()) + PrefOptions(kOptions) + inputs + maps + " -c copy";
     if (video) {
         std::string fourcc = PrefText("overall.video.fourcc");
         if (!fourcc.empty()) command += " -vtag " + Quoted(fourcc);

@@ -139,13 +139,31 @@ std::string DiscOption(const Task& task) {
     return std::string();
 }
 
+// MPlayer numbers the audio tracks of Matroska and Ogg files from 0 in file
+// order; the media-information tool names them by track number or stream
+// serial, and a quick scan leaves its ids in the task. There the track's
+// place in the task's list is MPlayer's id; elsewhere the id is MPlayer's own.
+int32_t PlayerAudioId(const Task& task, const AudioStreamInfo& audio) {
+    switch (JobFormatIdOf(&task)) {
+        case FormatMatroskaAudio:
+        case FormatMatroskaVideo:
+        case FormatOggVorbis:
+            for (size_t at = 0; at < task.audioStreams.size(); ++at)
+                if (task.audioStreams[at].id == audio.id) return static_cast<int32_t>(at);
+            break;
+        default: break;
+    }
+    return audio.id;
+}
+
 std::string AudioStreamOptions(const Task& task, const AudioStreamInfo& audio) {
     static const PrefOption kLanguage[] = {{"overall.decoding.alang", "-alang "}, {nullptr, nullptr}};
     std::string text = ThePrefs().BuildOptionsChar(kLanguage, ' ');
     if (task.group != 0) return text;
-    if (task.job && task.job->audioTracks > 1) text += " -aid " + Number(audio.id);
+    const int32_t id = PlayerAudioId(task, audio);
+    if (task.job && task.job->audioTracks > 1) text += " -aid " + Number(id);
     else if (task.aid != 0) text += " -aid " + Number(task.aid);
-    else if (audio.id != 0) text += " -aid " + Number(audio.id);
+    else if (id != 0) text += " -aid " + Number(id);
     return text;
 }
 

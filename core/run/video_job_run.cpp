@@ -594,11 +594,10 @@ void VideoJobRun::EndPass() {
     }
     bool encoderKilled = false;
     if (videoEncode_.Exists()) {
+        // At the end of its stream the thread writes what the ring still holds and
+        // then finishes the encoder itself. The input closes only once the thread
+        // is done with it: a descriptor number taken again meanwhile would get its frames.
         const bool atEnd = job_.frameRing && job_.frameRing->endOfStream;
-        if (atEnd) {
-            std::lock_guard<std::recursive_mutex> hold(job_.mutex);
-            encoder_->Finish(0);
-        }
         if (!videoEncode_.WaitEnded(atEnd ? kWorkerFinishWaitMs : kWorkerShortWaitMs)) {
             KillChild(encoder_);
             encoderKilled = true;

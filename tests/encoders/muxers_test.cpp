@@ -115,10 +115,10 @@ TEST_F(MuxerTest, CommandTexts) {
          "\"mkvmerge\" -o \"/o/r.mp4\" -D -S \"/v/2.mp3\" -D -S \"/v/1.mp3\" \"/v/s.srt\""},
         {"mencoder video only", 3, {}, {{2, "/v/a.264"}}, 2, "",
          "\"mencoder\" -ovc copy -fps 30000/1001 -ffourcc H264 \"/v/a.264\" -nosound -ofps 30000/1001 -o \"/o/r.mp4\""},
-        {"ffmpeg maps every input before the output", 4, {},
+        {"ffmpeg maps the streams of each input's kind before the output", 4, {},
          {{2, "/v/a.264"}, {1, "/v/1.mp3"}, {1, "/v/2.mp3"}, {1, "/v/3.mp3"}}, 5, "MP3",
          "\"ffmpeg\" -r 30000/1001 -i \"/v/a.264\" -i \"/v/1.mp3\" -i \"/v/2.mp3\" -i \"/v/3.mp3\""
-         " -map 0 -map 1 -map 2 -map 3 -c copy -aspect 1.33333 -y \"/o/r.mp4\""},
+         " -map 0:v -map 1:a -map 2:a -map 3:a -c copy -aspect 1.33333 -y \"/o/r.mp4\""},
         {"mp4creator hints every track", 6, {{"muxer.mp4creator.hint", "true"}},
          {{2, "/v/a.264"}, {1, "/v/a.aac"}, {4, "/v/s.srt"}}, 3, "",
          "\"mp4creator\" -allow-avi-files -rate=29.97 -create=\"/v/a.264\" -hint=1 -create=\"/v/a.aac\" -hint=2"

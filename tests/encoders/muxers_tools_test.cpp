@@ -117,6 +117,27 @@ TEST_F(MuxerToolsTest, MuxesRealElementaryStreams) {
     }
 }
 
+// With the video copied, the video entry is the source itself, audio tracks and all:
+// only its video joins the encoded tracks.
+TEST_F(MuxerToolsTest, FfmpegTakesOnlyTheVideoOfACopiedSource) {
+    const std::string source = folder + "/dual audio.mkv";
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i", "sine=d=2", "-f", "lavfi",
+                             "-i", "sine=d=2:f=800", "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-c:a",
+                             "libvorbis", source})
+                     .exitCode);
+    job.muxStreams[0] = {source, MuxStreamVideo, 0};
+    job.muxStreams[1] = {Make(kMp3, "first"), MuxStreamAudio, 0};
+    job.muxStreams[2] = {Make(kMp3, "second"), MuxStreamAudio, 0};
+    const std::string output = dir.path() + "/result.mkv";
+    std::unique_ptr<CMuxer> muxer(CreateMuxer(MuxerFfmpeg));
+    ASSERT_TRUE(muxer->Run(&job, output)) << muxer->commandText;
+    const ClipFacts facts = ProbeClip(output);
+    EXPECT_EQ(1, facts.videoStreams) << muxer->commandText;
+    EXPECT_EQ(2, facts.audioStreams) << muxer->commandText;
+    EXPECT_EQ((std::vector<std::string>{"h264", "mp3", "mp3"}), ProbedCodecs(output));
+}
+
 TEST_F(MuxerToolsTest, FailingMuxIsReported) {
     VELQ_REQUIRE_TOOL("mkvmerge");
     job.muxStreams[0] = {dir.file("missing.264"), MuxStreamVideo, 0};

@@ -438,7 +438,7 @@ inline const std::vector<InputCase>& InputCases() {
          .expected = " -really-quiet -cache 2048 -demuxer mkv",
          .prepare = [](Scene&) { TheEngineState().quiet = true; }},
         {.name = "StreamIdOfTrack", .settings = {{"overall.decoding.alang", "en"}},
-         .expected = " -channels 2 -alang en -aid 1 -demuxer mkv", .audio = true,
+         .expected = " -channels 2 -alang en -aid 1", .audio = true, .source = "{dir}/clip.avi",
          .prepare = [](Scene& s) { s.audio().id = 1; }},
         {.name = "TasksOwnAudioTrack", .settings = {}, .expected = " -channels 2 -aid 3 -demuxer mkv", .audio = true,
          .prepare =
@@ -446,12 +446,22 @@ inline const std::vector<InputCase>& InputCases() {
                  s.audio().id = 1;
                  s.task.aid = 3;
              }},
-        {.name = "TwoTrackJobUsesTheTrack", .settings = {}, .expected = " -channels 2 -aid 1 -demuxer mkv",
-         .audio = true,
+        {.name = "TwoTrackJobUsesTheTrack", .settings = {}, .expected = " -channels 2 -aid 1", .audio = true,
+         .source = "{dir}/clip.avi",
          .prepare =
              [](Scene& s) {
                  s.audio().id = 1;
                  s.task.aid = 3;
+                 s.AddJob(2);
+             }},
+        // Matroska track numbers (the media-information tool's ids) are not MPlayer's.
+        {.name = "MatroskaTrackNamedByItsPlace", .settings = {}, .expected = " -channels 2 -aid 0 -demuxer mkv",
+         .audio = true,
+         .prepare =
+             [](Scene& s) {
+                 s.audio().id = 2;
+                 s.task.audioStreams.push_back(s.audio());
+                 s.task.audioStreams.back().id = 3;
                  s.AddJob(2);
              }},
         {.name = "GroupedTaskGetsNoAid", .settings = {}, .expected = " -channels 2 -demuxer mkv", .audio = true,
