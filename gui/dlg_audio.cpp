@@ -239,6 +239,8 @@ void CDlgAudio::ChooseExternalFile() {
     choice.filter = AudioFileFilter();
     std::string chosen;
     if (!ChooseFile(hwnd, choice, chosen)) return;
+    // The queue went on while the dialog was open: the task may have started or left it.
+    if (GetCurrentTask() != task || TaskIsActive(task)) return;
     SetString(&task->audioFile, chosen.c_str());
     task->flags |= TaskUsesAudioFile;
 }

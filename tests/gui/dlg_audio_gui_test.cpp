@@ -23,6 +23,7 @@
 #include "gui/tab_strip.h"
 #include "gui/window_xid.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_dialog_stand_in.h"
 #include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/run_program.h"
@@ -34,6 +35,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,6 +57,20 @@ bool StandInChooser(WindowHandle, const FileChoice&, std::string& chosen) {
     ++g_chooserCalls;
     chosen = g_chosenFile;
     return !g_chosenFile.empty();
+}
+
+// A real modal stand-in for the file dialog: the queue changes while it is open.
+std::function<void()> g_whileOpen;
+bool ModalStandInChooser(WindowHandle, const FileChoice&, std::string& chosen) {
+    gui_test::g_answeredMeanwhile = false;
+    gui_test::Later later;
+    later.Run(100, [] {
+        g_whileOpen();
+        gui_test::g_answeredMeanwhile = true;
+    });
+    gui_test::ShowModalStandIn("Set external audio file");
+    chosen = "/media/commentary.mp3";
+    return true;
 }
 
 class AudioPagesGuiTest : public shell_test::ShellTest {
@@ -616,6 +632,32 @@ TEST_F(AudioPagesGuiTest, TheExternalAudioFileOfTheTaskButNeverOfARunningOne) {
     Click(*audio_, AudioExternalFileCheck, false);
     EXPECT_EQ(0u, task->flags & TaskUsesAudioFile);
     EXPECT_TRUE(Shown(*audio_, AudioStreamList));
+}
+
+TEST_F(AudioPagesGuiTest, ATaskThatStartsOrLeavesTheQueueWhileTheFileDialogIsOpenGetsNoFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Task*)> change;
+    } cases[] = {
+        {"started", [](Task* task) { task->state = TaskState::Encoding; }},
+        {"removed", [](Task* task) {
+             ASSERT_EQ(0, RemoveQueuedTask(task));
+             TheFileList().Refill();
+         }},
+    };
+    SetFileChooser(ModalStandInChooser);
+    for (const Case& c : cases) {
+        Task* task = AddTask("/media/a.avi", 1);
+        audio_->UpdateControls();
+        g_whileOpen = [&] { c.change(task); };
+        Click(*audio_, AudioExternalFileCheck, true);
+        EXPECT_TRUE(gui_test::g_answeredMeanwhile) << c.what;
+        EXPECT_EQ(0u, task->flags & TaskUsesAudioFile) << c.what;
+        EXPECT_EQ(nullptr, task->audioFile.get()) << c.what;
+        task->state = TaskState::Ready;
+        RemoveQueuedTask(task);
+        TheFileList().Refill();
+    }
 }
 
 TEST_F(AudioPagesGuiTest, TheGainBarStandsUpsideDown) {
