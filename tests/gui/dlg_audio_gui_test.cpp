@@ -620,13 +620,28 @@ TEST_F(AudioPagesGuiTest, TheExternalAudioFileOfTheTaskButNeverOfARunningOne) {
     Type(*audio_, AudioExternalFileEdit, "/media/other.mp3");
     EXPECT_STREQ("/media/other.mp3", task->audioFile.str());
 
-    // A running job reads that text: neither the box nor the check box changes it.
-    task->state = TaskState::Encoding;
-    Type(*audio_, AudioExternalFileEdit, "/media/late.mp3");
-    Click(*audio_, AudioExternalFileCheck, false);
-    EXPECT_STREQ("/media/other.mp3", task->audioFile.str());
-    EXPECT_NE(0u, task->flags & TaskUsesAudioFile);
-    EXPECT_FALSE(Enabled(*audio_, AudioExternalFileCheck));
+    // A running job reads that text: neither the box nor the check box changes it,
+    // nor while a worker has just taken the task and its state does not show it yet.
+    struct Case {
+        const char* what;
+        TaskState state;
+        bool taken;
+    } cases[] = {{"encoding", TaskState::Encoding, false}, {"taken by a worker", TaskState::Ready, true}};
+    for (const Case& c : cases) {
+        task->state = c.state;
+        if (c.taken) {
+            task->flags |= TaskVisited;
+            GetEngineHost().runningWorkers = 1;
+        }
+        audio_->UpdateControls();
+        Type(*audio_, AudioExternalFileEdit, "/media/late.mp3");
+        Click(*audio_, AudioExternalFileCheck, false);
+        EXPECT_STREQ("/media/other.mp3", task->audioFile.str()) << c.what;
+        EXPECT_NE(0u, task->flags & TaskUsesAudioFile) << c.what;
+        EXPECT_FALSE(Enabled(*audio_, AudioExternalFileCheck)) << c.what;
+        task->flags &= ~uint32_t{TaskVisited};
+        GetEngineHost().runningWorkers = 0;
+    }
     task->state = TaskState::Ready;
 
     Click(*audio_, AudioExternalFileCheck, false);
