@@ -2,6 +2,7 @@
 // pages on the virtual display, in the real main window with its task list
 // and the program's own definitions: every page opens with its bound
 // controls, and the pages' rules between their controls hold.
+#include "core/engine/web_server_link.h"
 #include "core/host/engine_host.h"
 #include "core/job/muxer_table.h"
 #include "core/prefs/pref_access.h"
@@ -22,6 +23,7 @@
 #include "gui/startup_state.h"
 #include "gui/tab_strip.h"
 #include "gui/window_xid.h"
+#include "server/engine_link.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/modal_dialog_stand_in.h"
 #include "tests/gui/real_engine_fixture.h"
@@ -30,6 +32,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 
@@ -412,6 +415,22 @@ TEST_F(AudioPagesGuiTest, ThePlaceholderOpensTheSettingsOfItsOwnEncoder) {
         page->OnClicked(IdOk, CodeClicked, nullptr);  // any button of the page
         EXPECT_EQ(std::vector<std::string>(2, std::string("http://localhost:8080/") + c.page), g_browserPages) << c.strip;
     }
+}
+
+TEST_F(AudioPagesGuiTest, ThePlaceholderStartsTheServerBeforeItMakesTheAddress) {
+    InstallWebServerHooks();
+    SetPrefInt("overall.httpd.port", 30000 + getpid() % 20000);
+    GetEngineHost().httpPort = 0;
+    TheStartup().webServerRuns = false;
+    COptionTab* page = StripPage(6);
+    ASSERT_NE(nullptr, dynamic_cast<CDlgNull*>(page));
+    page->OnClicked(NullSettingsButton, CodeClicked, page->GetItem(NullSettingsButton));
+    const int port = GetEngineHost().httpPort;
+    EXPECT_NE(0, port) << "the server runs";
+    EXPECT_EQ(std::vector<std::string>{"http://localhost:" + std::to_string(port) + "/prefs/?path=audioenc.qtaac"},
+              g_browserPages);
+    StopHttpServer(GetEngineHost());
+    SetWebServerHooks(WebServerHooks{});
 }
 
 TEST_F(AudioPagesGuiTest, DownloadPagesOfMissingEncodersOpenOnceARun) {
