@@ -97,8 +97,6 @@ void CDlgWavPack::OnUpdate() {
 // Whatever button: the settings of this page's own encoder, which the strip
 // shows even while the job would use another.
 bool CDlgNull::OnClicked(int, int, WindowHandle) {
-    char url[512];
-    if (GetWebUrl(WebUrlAudioEncoder, FormatInt(encoder_).c_str(), url, sizeof url) > 0)
-        OpenBrowserWindow(url, "Audio Encoder", kBrowserWidth, kBrowserHeight);
+    OpenLocalWebPage(WebUrlAudioEncoder, FormatInt(encoder_).c_str(), "Audio Encoder", kBrowserWidth, kBrowserHeight);
     return true;
 }

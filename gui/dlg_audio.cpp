@@ -11,6 +11,7 @@
 #include "gui/audio_encoder_pages.h"
 #include "gui/audio_page_ids.h"
 #include "gui/control_access.h"
+#include "gui/current_task.h"
 #include "gui/dlg_summary.h"
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
@@ -48,12 +49,6 @@ constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
 constexpr int kTypedTextTicks = 6;
 // Strip indices: encoder type + 1.
 constexpr int kNeroPage = AudioEncoderNeroAac + 1, kFraunhoferPage = AudioEncoderFraunhoferMp3 + 1;
-
-// A task whose job is under way reads its audio file: it is left alone.
-bool TaskIsActive(const Task* task) {
-    const TaskState state = GetTaskState(task);
-    return state >= TaskState::Encoding && state <= TaskState::Finishing;
-}
 
 // The encoder a job would use for the current task.
 int JobAudioEncoder() { return GetCodecId(CodecKindAudioEncoder, -1, GetCurrentTask()); }
@@ -139,7 +134,8 @@ void CDlgAudio::UpdateTaskControls(bool audioOn) {
         return;
     }
     const bool external = (task->flags & TaskUsesAudioFile) != 0;
-    const bool active = TaskIsActive(task);
+    // A task that runs reads its audio file: it is left alone.
+    const bool active = TaskIsRunning(*task);
     EnableItem(AudioExternalFileCheck, !active);
     ++updating;
     SetCheck(AudioExternalFileCheck, external);
@@ -214,7 +210,7 @@ void CDlgAudio::StoreEditText(int id, const std::string& text) {
         if (rate >= range[0] && rate <= range[1]) SetPrefInt(kRateKey, rate);
     } else if (id == AudioExternalFileEdit) {
         Task* task = GetCurrentTask();
-        if (task && !TaskIsActive(task)) SetString(&task->audioFile, text.c_str());
+        if (task && !TaskIsRunning(*task)) SetString(&task->audioFile, text.c_str());
     }
 }
 
@@ -229,7 +225,7 @@ bool CDlgAudio::OnEditChanged(int id) {
 
 void CDlgAudio::ChooseExternalFile() {
     Task* task = GetCurrentTask();
-    if (!task || TaskIsActive(task)) return;
+    if (!task || TaskIsRunning(*task)) return;
     if (!IsChecked(AudioExternalFileCheck)) {
         task->flags &= ~static_cast<uint32_t>(TaskUsesAudioFile);
         return;
@@ -239,6 +235,8 @@ void CDlgAudio::ChooseExternalFile() {
     choice.filter = AudioFileFilter();
     std::string chosen;
     if (!ChooseFile(hwnd, choice, chosen)) return;
+    // The queue went on while the dialog was open: the task may have started or left it.
+    if (GetCurrentTask() != task || TaskIsRunning(*task)) return;
     SetString(&task->audioFile, chosen.c_str());
     task->flags |= TaskUsesAudioFile;
 }

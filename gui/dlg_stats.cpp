@@ -14,8 +14,6 @@
 
 #include <wx/toplevel.h>
 
-#include <cstdio>
-
 namespace {
 
 constexpr int64_t kSlowFigureGapMs = 3000;
@@ -102,9 +100,7 @@ void CDlgStats::UpdateCounters() {
     SetItemInt(StatsEncoded, stats.outputFiles);
     SetItemInt(StatsSkipped, stats.skippedFiles);
     SetItemInt(StatsErrors, stats.errorFiles);
-    char megabytes[16];
-    std::snprintf(megabytes, sizeof megabytes, "%u", stats.encodedKB / 1024u);
-    SetItemText(StatsEncodedMB, megabytes);
+    SetItemText(StatsEncodedMB, FormatInt(stats.encodedKB / 1024u).c_str());
 }
 
 void CDlgStats::Write(int id, const std::string& text) {

@@ -1,17 +1,15 @@
 #include "gui/dlg_subtitle.h"
 
 #include "core/files/file_types.h"
-#include "core/host/engine_host.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/owned_text.h"
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
+#include "gui/current_task.h"
 #include "gui/file_list.h"
 #include "gui/font_lookup.h"
 #include "gui/gui_helpers.h"
 #include "gui/refresh_request.h"
-
-#include <atomic>
 
 namespace {
 
@@ -43,22 +41,6 @@ std::string SubtitleFilter() {
 }
 
 }  // namespace
-
-bool TaskIsRunning(const Task& task) {
-    if (task.job) return true;
-    switch (GetTaskState(&task)) {
-        case TaskState::Encoding:
-        case TaskState::Paused:
-        case TaskState::Splitting:
-        case TaskState::Stopping:
-        case TaskState::Skipping:
-        case TaskState::Finishing: return true;
-        default: break;
-    }
-    // Taken by a worker of the run that goes, before its state shows it.
-    const uint32_t flags = std::atomic_ref<uint32_t>(const_cast<Task&>(task).flags).load();
-    return (flags & TaskVisited) && GetEngineHost().runningWorkers.load() > 0;
-}
 
 std::string LanguageCode(const std::string& item) { return item.substr(0, item.find(' ')); }
 

@@ -8,8 +8,6 @@
 
 #include <string>
 
-struct Task;
-
 enum SubtitlePageId : int {
     DialogSubtitle = 285,
     SubtitleModeList = 1072,
@@ -50,7 +48,5 @@ private:
     std::string shownFont_;
 };
 
-// A queue worker took the task or its job runs: its texts are being read.
-bool TaskIsRunning(const Task& task);
 // "en,eng English" -> "en,eng": a language item up to its first blank.
 std::string LanguageCode(const std::string& item);

@@ -5,6 +5,7 @@
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "gui/control_access.h"
+#include "gui/current_task.h"
 #include "gui/dlg_summary.h"
 #include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
@@ -202,8 +203,9 @@ bool CDlgVideoOption::OnSelChanged(int id) {
             const int index = GetCurSel(id);
             Task* task = GetCurrentTask();
             if (!task || index < 0) return true;
-            if (task->flags & TaskOwnVideoId) task->vid = static_cast<uint16_t>(index);
-            else SetPrefInt("overall.decoding.vid", index);
+            if (!(task->flags & TaskOwnVideoId)) SetPrefInt("overall.decoding.vid", index);
+            // A running job reads the stream the task names: it stays.
+            else if (!TaskIsRunning(*task)) task->vid = static_cast<uint16_t>(index);
             return true;
         }
         case VideoRateKindList:

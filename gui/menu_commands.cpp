@@ -32,6 +32,7 @@
 #include "gui/web_links.h"
 #include "gui/window_messages.h"
 
+#include "kzcommon/url_text.h"
 #include "kzcommon/value_utils.h"
 
 #include <wx/toplevel.h>
@@ -562,7 +563,7 @@ bool OpenExtension(CDlgMainBase& window, int32_t n) {
         Services().loadPlugin(entry->plugin.c_str(), window.hwnd);
         Services().showPluginPanel();
     } else {
-        OpenLocalPage(("extensions/_include/loader.html?id=" + entry->id).c_str(), "Velquarion Wizard");
+        OpenLocalPage(("extensions/_include/loader.html?id=" + PercentEncode(entry->id)).c_str(), "Velquarion Wizard");
     }
     RequestGuiRefresh(1, 0);
     return true;

@@ -261,7 +261,10 @@ void CDlgPlugins::AddPlugin() {
     choice.initial = GetPrefString("audiosrc.winamp.dir");
     std::string chosen;
     if (!ChooseFile(hwnd, choice, chosen) || chosen.empty()) return;
-    if (CopyPluginIntoFolder(chosen, GetPrefString("audiosrc.winamp.dir")).empty()) return;
+    if (CopyPluginIntoFolder(chosen, GetPrefString("audiosrc.winamp.dir")).empty()) {
+        ShowMessageBox(hwnd, GuiText("plugin_copy_failed"), GuiText("add_plugin"), wxOK | wxICON_ERROR);
+        return;
+    }
     RescanBoth();
     FillTree();
 }

@@ -2,6 +2,7 @@
 // pages on the virtual display, in the real main window with its task list
 // and the program's own definitions: every page opens with its bound
 // controls, and the pages' rules between their controls hold.
+#include "core/engine/web_server_link.h"
 #include "core/host/engine_host.h"
 #include "core/job/muxer_table.h"
 #include "core/prefs/pref_access.h"
@@ -22,18 +23,22 @@
 #include "gui/startup_state.h"
 #include "gui/tab_strip.h"
 #include "gui/window_xid.h"
+#include "server/engine_link.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_dialog_stand_in.h"
 #include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,6 +60,20 @@ bool StandInChooser(WindowHandle, const FileChoice&, std::string& chosen) {
     ++g_chooserCalls;
     chosen = g_chosenFile;
     return !g_chosenFile.empty();
+}
+
+// A real modal stand-in for the file dialog: the queue changes while it is open.
+std::function<void()> g_whileOpen;
+bool ModalStandInChooser(WindowHandle, const FileChoice&, std::string& chosen) {
+    gui_test::g_answeredMeanwhile = false;
+    gui_test::Later later;
+    later.Run(100, [] {
+        g_whileOpen();
+        gui_test::g_answeredMeanwhile = true;
+    });
+    gui_test::ShowModalStandIn("Set external audio file");
+    chosen = "/media/commentary.mp3";
+    return true;
 }
 
 class AudioPagesGuiTest : public shell_test::ShellTest {
@@ -398,6 +417,22 @@ TEST_F(AudioPagesGuiTest, ThePlaceholderOpensTheSettingsOfItsOwnEncoder) {
     }
 }
 
+TEST_F(AudioPagesGuiTest, ThePlaceholderStartsTheServerBeforeItMakesTheAddress) {
+    InstallWebServerHooks();
+    SetPrefInt("overall.httpd.port", 30000 + getpid() % 20000);
+    GetEngineHost().httpPort = 0;
+    TheStartup().webServerRuns = false;
+    COptionTab* page = StripPage(6);
+    ASSERT_NE(nullptr, dynamic_cast<CDlgNull*>(page));
+    page->OnClicked(NullSettingsButton, CodeClicked, page->GetItem(NullSettingsButton));
+    const int port = GetEngineHost().httpPort;
+    EXPECT_NE(0, port) << "the server runs";
+    EXPECT_EQ(std::vector<std::string>{"http://localhost:" + std::to_string(port) + "/prefs/?path=audioenc.qtaac"},
+              g_browserPages);
+    StopHttpServer(GetEngineHost());
+    SetWebServerHooks(WebServerHooks{});
+}
+
 TEST_F(AudioPagesGuiTest, DownloadPagesOfMissingEncodersOpenOnceARun) {
     // A stand-in xdg-open first on PATH records the addresses.
     TempDir bin;
@@ -604,18 +639,59 @@ TEST_F(AudioPagesGuiTest, TheExternalAudioFileOfTheTaskButNeverOfARunningOne) {
     Type(*audio_, AudioExternalFileEdit, "/media/other.mp3");
     EXPECT_STREQ("/media/other.mp3", task->audioFile.str());
 
-    // A running job reads that text: neither the box nor the check box changes it.
-    task->state = TaskState::Encoding;
-    Type(*audio_, AudioExternalFileEdit, "/media/late.mp3");
-    Click(*audio_, AudioExternalFileCheck, false);
-    EXPECT_STREQ("/media/other.mp3", task->audioFile.str());
-    EXPECT_NE(0u, task->flags & TaskUsesAudioFile);
-    EXPECT_FALSE(Enabled(*audio_, AudioExternalFileCheck));
+    // A running job reads that text: neither the box nor the check box changes it,
+    // nor while a worker has just taken the task and its state does not show it yet.
+    struct Case {
+        const char* what;
+        TaskState state;
+        bool taken;
+    } cases[] = {{"encoding", TaskState::Encoding, false}, {"taken by a worker", TaskState::Ready, true}};
+    for (const Case& c : cases) {
+        task->state = c.state;
+        if (c.taken) {
+            task->flags |= TaskVisited;
+            GetEngineHost().runningWorkers = 1;
+        }
+        audio_->UpdateControls();
+        Type(*audio_, AudioExternalFileEdit, "/media/late.mp3");
+        Click(*audio_, AudioExternalFileCheck, false);
+        EXPECT_STREQ("/media/other.mp3", task->audioFile.str()) << c.what;
+        EXPECT_NE(0u, task->flags & TaskUsesAudioFile) << c.what;
+        EXPECT_FALSE(Enabled(*audio_, AudioExternalFileCheck)) << c.what;
+        task->flags &= ~uint32_t{TaskVisited};
+        GetEngineHost().runningWorkers = 0;
+    }
     task->state = TaskState::Ready;
 
     Click(*audio_, AudioExternalFileCheck, false);
     EXPECT_EQ(0u, task->flags & TaskUsesAudioFile);
     EXPECT_TRUE(Shown(*audio_, AudioStreamList));
+}
+
+TEST_F(AudioPagesGuiTest, ATaskThatStartsOrLeavesTheQueueWhileTheFileDialogIsOpenGetsNoFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Task*)> change;
+    } cases[] = {
+        {"started", [](Task* task) { task->state = TaskState::Encoding; }},
+        {"removed", [](Task* task) {
+             ASSERT_EQ(0, RemoveQueuedTask(task));
+             TheFileList().Refill();
+         }},
+    };
+    SetFileChooser(ModalStandInChooser);
+    for (const Case& c : cases) {
+        Task* task = AddTask("/media/a.avi", 1);
+        audio_->UpdateControls();
+        g_whileOpen = [&] { c.change(task); };
+        Click(*audio_, AudioExternalFileCheck, true);
+        EXPECT_TRUE(gui_test::g_answeredMeanwhile) << c.what;
+        EXPECT_EQ(0u, task->flags & TaskUsesAudioFile) << c.what;
+        EXPECT_EQ(nullptr, task->audioFile.get()) << c.what;
+        task->state = TaskState::Ready;
+        RemoveQueuedTask(task);
+        TheFileList().Refill();
+    }
 }
 
 TEST_F(AudioPagesGuiTest, TheGainBarStandsUpsideDown) {

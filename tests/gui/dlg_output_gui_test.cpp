@@ -372,8 +372,16 @@ TEST_F(TaskingPageGuiTest, AddingAPluginCopiesItUnderItsNameAndNeverOverAnything
     plugins->OnClicked(PluginAddButton, 0, nullptr);
     EXPECT_EQ("new plug-in", ReadWhole(folder + "/in_new.so"));
 
+    // A copy that fails is told.
+    auto addTellingFailure = [&] {
+        std::string seen;
+        gui_test::Later later;
+        AnswerBoxLater(later, seen);
+        plugins->OnClicked(PluginAddButton, 0, nullptr);
+        EXPECT_EQ(GuiText("plugin_copy_failed"), seen);
+    };
     std::ofstream(source) << "other plug-in";
-    plugins->OnClicked(PluginAddButton, 0, nullptr);
+    addTellingFailure();
     EXPECT_EQ("new plug-in", ReadWhole(folder + "/in_new.so")) << "an existing file is kept";
 
     // A link of that name is not followed.
@@ -383,7 +391,7 @@ TEST_F(TaskingPageGuiTest, AddingAPluginCopiesItUnderItsNameAndNeverOverAnything
     const std::string linked = home_.file("in_link.so");
     std::ofstream(linked) << "through a link";
     g_chosenPlugin = linked;
-    plugins->OnClicked(PluginAddButton, 0, nullptr);
+    addTellingFailure();
     EXPECT_EQ("keep", ReadWhole(victim));
 }
 

@@ -365,6 +365,10 @@ TEST_F(VideoTabGuiTest, TheStreamListShowsTheTasksStreamsAndStoresTheChoice) {
     Pick(*tab_, VideoStreamList, 0);
     EXPECT_EQ(0, task->vid);
     EXPECT_EQ(1, GetPrefInt("overall.decoding.vid")) << "the task's own choice";
+    task->state = TaskState::Encoding;
+    Pick(*tab_, VideoStreamList, 1);
+    EXPECT_EQ(0, task->vid) << "a running task keeps the stream its job decodes";
+    task->state = TaskState::Ready;
 }
 
 TEST_F(VideoTabGuiTest, TheSettingsButtonsOpenTheirSubtrees) {

@@ -578,6 +578,11 @@ TEST_F(MenuCommandsGuiTest, TheExtensionWalkNumbersEveryEntryAcrossTheSixSubmenu
     EXPECT_EQ((std::vector<std::string>{"libpda.so"}), g_plugins) << "a plug-in extension loads its plug-in";
     EXPECT_EQ(1u, g_opened.size());
     EXPECT_FALSE(main_.OnMenuCommand(40602)) << "past the list";
+    // A folder name with query characters reaches the loader whole.
+    phone.id = "my pack&co#1";
+    EXPECT_TRUE(main_.OnMenuCommand(40600));
+    ASSERT_EQ(2u, g_opened.size());
+    EXPECT_EQ("http://localhost:8123/extensions/_include/loader.html?id=my%20pack%26co%231", g_opened[1].url);
     AppHost().extensions = nullptr;
     AppHost().httpPort = 0;
     SetCommandServices(CommandServices{});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <optional>
 
 namespace {
@@ -96,6 +97,24 @@ TEST(StatsFigures, RemainingTimeUsageAndClock) {
     EXPECT_EQ("", UsageText(-1.0f));
     EXPECT_EQ("2.40 Ghz", ClockText(2400.0f));
     EXPECT_EQ("", ClockText(99.0f));
+}
+
+TEST(StatsFigures, DecimalFiguresKeepTheirPointUnderAUsersLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "needs the de_DE.UTF-8 locale";
+    VideoProgress video;
+    video.videoBitrate = 1500;
+    const std::vector<StatsField> running = VideoFigures(video, 0, {.speed = 1.5f, .fps = 7.25f});
+    AudioProgress audio;
+    audio.estimatedSize = 2500;
+    EXPECT_EQ("1.5Mbps", TextOf(running, StatsVideoBitrate));
+    EXPECT_EQ("1.50X", TextOf(running, StatsSpeed));
+    EXPECT_EQ(" 7.2fps", TextOf(running, StatsFps)) << "right-aligned in four places";
+    EXPECT_EQ("2.5MB", TextOf(AudioOnlyFigures(audio, 0, {}), StatsEstimatedSize));
+    EXPECT_EQ("12.5%", UsageText(12.5f));
+    EXPECT_EQ("2.40 Ghz", ClockText(2400.0f));
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace
