@@ -1,6 +1,7 @@
 // The main server's URL table. The first row whose prefix matches and whose
 // handler answers wins, so "kz/queue.m3u" stands before "kz/queue".
 #include "server/extension_list.h"
+#include "server/playlists.h"
 #include "server/report_handlers.h"
 #include "server/web_handlers.h"
 #include "server/xmlrpc_endpoint.h"
@@ -31,7 +32,7 @@ const Row kMainRows[] = {
     {"extensions", ServeExtensionsXml},
     {"queue", HandleQueue},
     {"ui", HandleUiAction},
-    {"kz/queue.m3u", NotHandledYet},
+    {"kz/queue.m3u", ServeQueuePlaylist},
     {"kz/queue", HandleQueue},
     {"kz/task", HandleTaskXml},
     {"kz/action", HandleUiAction},
