@@ -62,7 +62,6 @@ ItemName NameItem(const Task& task) {
     if (!copy) return name;
     {
         TranscodeJob job(0);
-        job.noPrompts = true;
         copy->job = &job;
         job.Prepare(copy, false);
         name.video = job.videoEnabled;
