@@ -7,6 +7,7 @@
 #include "core/job/transcode_job.h"
 #include "core/prefs/pref_access.h"
 #include "core/prefs/pref_switch_lock.h"
+#include "core/run/progress.h"
 #include "core/tasks/task.h"
 #include "core/tasks/task_queue.h"
 #include "core/threads/job_worker.h"
@@ -148,10 +149,10 @@ bool CopyOutput(int output, int cacheFd) {
 bool StartRun(ProxyTask& proxy, TranscodeJob& job, JobWorker& runner) {
     std::lock_guard<std::recursive_timed_mutex> presets(PrefSwitchMutex());
     ProxyPrefs applied(proxy.settings);
+    SetTaskJob(proxy.task, &job);
     {
         // KillStreamChildren reads the encoders the preparation makes.
         std::lock_guard<std::recursive_mutex> hold(job.mutex);
-        proxy.task->job = &job;
         job.Prepare(proxy.task, false);
     }
     if (!job.videoEnabled) {
@@ -192,8 +193,7 @@ void Transcode(ProxyTask& proxy) {
     }
     runner.Close();
     proxy.job = nullptr;
-    std::lock_guard<std::recursive_mutex> hold(job.mutex);
-    proxy.task->job = nullptr;
+    SetTaskJob(proxy.task, nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 // that file while it grows; a later request is served from the file.
 #include "tests/server/live_items_fixture.h"
 
+#include "server/frame_picture.h"
 #include "server/proxy_task.h"
 
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -163,6 +167,107 @@ TEST_F(ProxyStreamTest, ARequestFromAnotherSiteMakesNoTask) {
     EXPECT_EQ(403, reply.status);
     EXPECT_EQ(nullptr, GetTask(0));
     EXPECT_EQ(-1, FileSize(CacheFile(clip_)));
+}
+
+}  // namespace
+
+namespace {
+
+// The reply of the main server's frame handler called on this thread, as the server thread calls it.
+std::string FrameJpeg(const std::string& query) {
+    auto connection = std::make_unique<HttpConnection>();
+    connection->path = "kz/frame.jpg" + query;
+    std::string path = query;
+    HttpRequestParam param;
+    param.connection = connection.get();
+    param.path = path.data();
+    std::string room(32768, '\0');
+    param.buffer = room.data();
+    param.size = static_cast<int32_t>(room.size());
+    const uint32_t answer = ServeFrameJpeg(&param);
+    if (answer != (kReplyBuffer | kReplyHeap)) return {};
+    std::string jpeg(param.buffer, static_cast<size_t>(param.size));
+    std::free(param.buffer);
+    return jpeg;
+}
+
+// The JPEG's size and the RGB bytes of its pixel at (x, y), decoded by FFmpeg.
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    std::array<int, 3> At(int x, int y) const {
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        if (at + 2 >= rgb.size()) return {-1, -1, -1};
+        return {static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
+                static_cast<unsigned char>(rgb[at + 2])};
+    }
+};
+
+Decoded Decode(const std::string& jpeg, const TempDir& dir) {
+    Decoded decoded;
+    const std::string file = dir.file("frame.jpg"), raw = dir.file("frame.rgb");
+    std::ofstream(file, std::ios::binary) << jpeg;
+    const ProgramResult size = RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of",
+                                           "csv=p=0", file});
+    if (std::sscanf(size.output.c_str(), "%d,%d", &decoded.width, &decoded.height) != 2) return decoded;
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-i", file, "-f", "rawvideo", "-pix_fmt", "rgb24", raw});
+    std::ifstream in(raw, std::ios::binary);
+    decoded.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return decoded;
+}
+
+bool Near(const std::array<int, 3>& got, const std::array<int, 3>& want) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > 40) return false;
+    return true;
+}
+
+TEST_F(ProxyStreamTest, FramePictureOfTheRunningTaskHasTheFramesSizeAndColours) {
+    Set("overall.preview.remote", "1");
+    // Red on the left, blue on the right: a swap of red and blue or a wrong row length shows.
+    const std::string colours = dir.file("colours.mp4");
+    ASSERT_EQ(0, RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                             "color=c=red:s=160x120:r=25:d=60,drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill", "-f",
+                             "lavfi", "-i", "sine=d=60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                             "yuv420p", "-c:a", "aac", colours})
+                     .exitCode);
+    const auto pictureOf = [&](const std::string& clip, const std::vector<std::string>& queries) {
+        std::vector<std::string> pictures;
+        RawHttpClient client(port);
+        EXPECT_TRUE(client.Send("GET " + ProxyPath(clip) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_EQ(1000u, client.ReadBytes(1000, 60000).size());
+        for (const std::string& query : queries) {
+            std::string jpeg;
+            for (int i = 0; i < 2000 && jpeg.empty(); ++i) {
+                jpeg = FrameJpeg(query);
+                if (jpeg.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            pictures.push_back(jpeg);
+        }
+        return pictures;
+    };
+    const std::vector<std::string> first = pictureOf(colours, {"?width=4000", "?width=80&height=60"});
+    EXPECT_TRUE(WaitProxyTasksGone(30000));
+    ASSERT_EQ(2u, first.size());
+    const Decoded whole = Decode(first[0], dir);
+    EXPECT_EQ(160, whole.width);
+    EXPECT_EQ(120, whole.height);
+    EXPECT_TRUE(Near(whole.At(20, 60), {255, 0, 0})) << "left: " << whole.At(20, 60)[0] << "," << whole.At(20, 60)[2];
+    EXPECT_TRUE(Near(whole.At(140, 60), {0, 0, 255})) << "right: " << whole.At(140, 60)[0] << "," << whole.At(140, 60)[2];
+    const Decoded again = Decode(first[1], dir);
+    EXPECT_EQ(160, again.width) << "a second size for one job gives the first";
+    EXPECT_EQ(120, again.height);
+
+    const std::vector<std::string> next = pictureOf(LongClip(), {""});
+    EXPECT_TRUE(WaitProxyTasksGone(30000));
+    ASSERT_EQ(1u, next.size());
+    const Decoded own = Decode(next[0], dir);
+    EXPECT_EQ(320, own.width) << "the next task's frame has its own size";
+    EXPECT_EQ(240, own.height);
+
+    EXPECT_EQ("", FrameJpeg("?index=5"));
+    EXPECT_EQ("", FrameJpeg(""));
 }
 
 }  // namespace
