@@ -122,12 +122,12 @@ struct ErrorJump {
 void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1); }
 void NoJpegMessage(j_common_ptr) {}
 
-// Compresses the picture into the current reply; false on a libjpeg error.
-bool Compress(const Picture& picture, int quality) {
+// The compression proper, with libjpeg's errors jumping back here: only
+// plain data lives across the jump. row has room for one picture row.
+bool CompressGuarded(const Picture& picture, JSAMPLE* row, int quality) {
     jpeg_compress_struct info {};
     ErrorJump errors {};
     CallbackDestination dest {};
-    std::vector<JSAMPLE> row(static_cast<size_t>(picture.width) * 3);
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnJpegError;
     errors.manager.output_message = NoJpegMessage;
@@ -147,19 +147,26 @@ bool Compress(const Picture& picture, int quality) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
     jpeg_start_compress(&info, TRUE);
+    const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
     while (info.next_scanline < info.image_height) {
-        const uint8_t* bgr = picture.bgr.data() + static_cast<size_t>(info.next_scanline) * row.size();
-        for (size_t x = 0; x < row.size(); x += 3) {
+        const uint8_t* bgr = picture.bgr.data() + static_cast<size_t>(info.next_scanline) * rowBytes;
+        for (size_t x = 0; x < rowBytes; x += 3) {
             row[x] = bgr[x + 2];
             row[x + 1] = bgr[x + 1];
             row[x + 2] = bgr[x];
         }
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return true;
+}
+
+// Compresses the picture into the current reply; false on a libjpeg error.
+bool Compress(const Picture& picture, int quality) {
+    std::vector<JSAMPLE> row(static_cast<size_t>(picture.width) * 3);
+    return CompressGuarded(picture, row.data(), quality);
 }
 
 }  // namespace
