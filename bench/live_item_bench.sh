@@ -4,12 +4,15 @@
 # server (bench/live_serve) and, in the same run, by
 # "ffmpeg -i clip ... -f mpegts -listen 1 http://127.0.0.1:PORT/x.ts".
 # Two figures each: the time until ffprobe names the streams, and the time
-# until curl has the whole stream; then the ratios ours / FFmpeg's.
-#   bench/live_item_bench.sh [build folder, default build/rel] [runs, default 2]
+# until curl has the whole stream; then the ratios ours / FFmpeg's. With
+# "proxy" ours is /proxy/<clip>/stream.ts (a new address each request, so no
+# request is served from an earlier one's cache file).
+#   bench/live_item_bench.sh [build folder, default build/rel] [runs, default 2] [item|proxy, default item]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/rel}" && pwd)
 runs=${2:-2}
+kind=${3:-item}
 serve=$build/bench/live_serve
 for tool in ffmpeg ffprobe curl; do command -v $tool >/dev/null || { echo "needs $tool"; exit 1; }; done
 [[ -x $serve ]] || { echo "build it first: cmake --build $build --target live_serve program_data"; exit 1; }
@@ -52,14 +55,22 @@ fetch_time() {
   curl -sS -o "$work/got.ts" "$1"
   seconds "$start"
 }
+# Our address for one request, named by its second argument.
+our_url() {
+  if [[ $kind == proxy ]]; then
+    ln -sf "$clip" "$work/$1.mp4"
+    echo "http://127.0.0.1:$ours/proxy/$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$work/$1.mp4")/stream.ts"
+  else
+    echo "http://127.0.0.1:$ours/MediaServer/VideoItems/1/clip.ts"
+  fi
+}
 sleep 0.5
 echo "| run | load | ours: streams | FFmpeg: streams | ratio | ours: whole | FFmpeg: whole | ratio |"
 echo "|---|---|---|---|---|---|---|---|"
 for run in $(seq 1 "$runs"); do
   load=$(cut -d' ' -f1 /proc/loadavg)
-  url=http://127.0.0.1:$ours/MediaServer/VideoItems/1/clip.ts
-  our_probe=$(probe_time "$url"); our_streams=$(cat "$work/streams")
-  our_whole=$(fetch_time "$url"); our_size=$(stat -c %s "$work/got.ts")
+  our_probe=$(probe_time "$(our_url "probe$run")"); our_streams=$(cat "$work/streams")
+  our_whole=$(fetch_time "$(our_url "whole$run")"); our_size=$(stat -c %s "$work/got.ts")
   peer; their_probe=$(probe_time "http://127.0.0.1:$theirs/x.ts"); their_streams=$(cat "$work/streams")
   wait "${pids[-1]}" 2>/dev/null || true
   peer; their_whole=$(fetch_time "http://127.0.0.1:$theirs/x.ts"); their_size=$(stat -c %s "$work/got.ts")

@@ -6,6 +6,7 @@
 #include "server/extension_list.h"
 #include "server/http_server.h"
 #include "server/live_stream.h"
+#include "server/proxy_task.h"
 #include "server/streaming_handlers.h"
 #include "server/web_handlers.h"
 #include "server/web_interface_hooks.h"
@@ -33,6 +34,8 @@ void CloseStreaming() {
     CloseHttpServerPumping(&StreamHttpServer);
     // The streams' clean-ups end their children and free their jobs; the program must not end under them.
     if (!WaitLiveStreamCleanups(kStreamCleanupWaitMs)) Logger("MediaServer").Write("A live item's clean-up still runs.");
+    // Every proxy stream has ended with the server: its task is stopping and its thread ends it.
+    if (!WaitProxyTasksGone(kStreamCleanupWaitMs)) Logger("MediaServer").Write("A proxy task still runs.");
 }
 
 }  // namespace

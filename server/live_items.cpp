@@ -16,6 +16,7 @@
 #include "kzcommon/value_utils.h"
 #include "server/http_request.h"
 #include "server/live_stream.h"
+#include "server/playlists.h"
 #include "server/web_handlers.h"
 #include "server/web_interface_hooks.h"
 #include "server/web_reply.h"
@@ -208,6 +209,9 @@ uint32_t ServeItem(HttpRequestParam* param, bool audio) {
 }  // namespace
 
 void RegisterStreamingHandlers(HttpServer* server) {
+    HttpServerAddHandler(server, "play.sdp", ServeSdp, nullptr);
+    HttpServerAddHandler(server, "proxy", ServeProxyStream, nullptr);
+    HttpServerAddHandler(server, "playlist.m3u", ServeMediaPlaylist, nullptr);
     HttpServerAddHandler(server, kVideoItems, ServeVideoItem, nullptr);
     HttpServerAddHandler(server, kAudioItems, ServeAudioItem, nullptr);
 }

@@ -73,8 +73,6 @@ void CleanUp(LiveStream* stream) {
     cleanups.none.notify_all();
 }
 
-constexpr uint64_t kFrameCacheBytes = 0x1000000;
-
 void StoreStopping(Task* task) { std::atomic_ref<TaskState>(task->state).store(TaskState::Stopping); }
 
 // The copy of the queue task with the job prepared for it; false, logged, when the item cannot be made.
@@ -104,8 +102,7 @@ bool PrepareCopy(LiveStream& stream) {
         log.Write("The live video item has no video to stream.");
         return false;
     }
-    job.audioRing = std::make_unique<AudioRing>(clone, job.ringAllocator);
-    if (!stream.audio) job.frameRing = std::make_unique<FrameRing>(clone, kFrameCacheBytes, job.ringAllocator);
+    AttachStreamRings(job, clone, stream.audio);
     if (stream.fpsNum > 0) {
         job.format.fpsNum = stream.fpsNum;
         job.format.fpsDen = stream.fpsDen;
@@ -156,6 +153,12 @@ LiveStream::~LiveStream() {
         copy->job = nullptr;
         copy->Free();
     }
+}
+
+void AttachStreamRings(TranscodeJob& job, Task* task, bool audioOnly) {
+    constexpr uint64_t kFrameCacheBytes = 0x1000000;
+    job.audioRing = std::make_unique<AudioRing>(task, job.ringAllocator);
+    if (!audioOnly) job.frameRing = std::make_unique<FrameRing>(task, kFrameCacheBytes, job.ringAllocator);
 }
 
 int StreamVideoJobThread(TranscodeJob* job) { return RunCounted(job, &TranscodeJob::RunVideoStream); }

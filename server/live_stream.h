@@ -42,6 +42,10 @@ struct LiveStream {
     int64_t skipLeft = 0;    // bytes of the output still to drop (an audio item's Range)
 };
 
+// The rings a streaming run of the prepared job needs: audio, and for video
+// frames with a cache of 16 MiB.
+void AttachStreamRings(TranscodeJob& job, Task* task, bool audioOnly);
+
 // The stream thread routines: count the thread in the host's streaming
 // clients while the run lasts; the run's result.
 int StreamVideoJobThread(TranscodeJob* job);

@@ -1,14 +1,13 @@
 // The main server's URL table. The first row whose prefix matches and whose
 // handler answers wins, so "kz/queue.m3u" stands before "kz/queue".
 #include "server/extension_list.h"
+#include "server/frame_picture.h"
+#include "server/playlists.h"
 #include "server/report_handlers.h"
 #include "server/web_handlers.h"
 #include "server/xmlrpc_endpoint.h"
 
 namespace {
-
-// The rows of pages not built yet keep their place and pass the request on.
-uint32_t NotHandledYet(HttpRequestParam*) { return 0; }
 
 struct Row {
     const char* prefix;
@@ -31,7 +30,7 @@ const Row kMainRows[] = {
     {"extensions", ServeExtensionsXml},
     {"queue", HandleQueue},
     {"ui", HandleUiAction},
-    {"kz/queue.m3u", NotHandledYet},
+    {"kz/queue.m3u", ServeQueuePlaylist},
     {"kz/queue", HandleQueue},
     {"kz/task", HandleTaskXml},
     {"kz/action", HandleUiAction},
@@ -42,7 +41,7 @@ const Row kMainRows[] = {
     {"kz/report.xml", HandleReportXml},
     {"kz/mediainfo.xml", HandleMediaInfoXml},
     {"kz/benchmark/fileread", HandleReadBenchmark},
-    {"kz/frame.jpg", NotHandledYet},
+    {"kz/frame.jpg", ServeFrameJpeg, FrameJpegUninit},
     {"sensors/", HandleSensors},
     {"start", HandleStartPage},
     {"globalvars.js", HandleGlobalVarsJs},

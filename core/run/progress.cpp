@@ -219,6 +219,16 @@ bool HasRunningJob(Task* task) {
     return task->job != nullptr;
 }
 
+bool WithRunningJob(Task* task, const std::function<void(TranscodeJob&)>& use) {
+    if (!task) return false;
+    std::lock_guard<std::mutex> lock(JobAccessMutex());
+    TranscodeJob* job = task->job;
+    if (!job) return false;
+    std::lock_guard<std::recursive_mutex> hold(job->mutex);
+    use(*job);
+    return true;
+}
+
 void CountTaskDone(Task* task) {
     {
         std::lock_guard<std::mutex> lock(JobAccessMutex());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct Task;
@@ -34,6 +35,9 @@ void SetTaskJob(Task* task, TranscodeJob* job);
 std::string RunningJobOutput(Task* task);
 // Whether the task has a running job now.
 bool HasRunningJob(Task* task);
+// Calls use with the task's running job under the job-access lock and the
+// job's mutex; false, without a call, when it has none.
+bool WithRunningJob(Task* task, const std::function<void(TranscodeJob&)>& use);
 // Counts a finished task as done in the run's figures (its progress 100 %,
 // the done count raised) and makes it Done in one step for the readers of
 // the queue progress, then tells the host of the state.
