@@ -264,17 +264,14 @@ bool CDlgAudio::OnCommand(int id) {
 
 CDialogWindow* CDlgAudio::CreateSubTab(int index, WindowHandle tabControl) {
     if (index < 0) {
-        if (auto* strip = dynamic_cast<CTabStrip*>(tabControl)) {
-            strip->DeleteAllTabs();
-            strip->InsertTab(0, GuiText("summary"));
-            for (int n = 0;; ++n) {
-                const char* item = GetPrefEnumText(kEncoderKey, n);
-                if (!item || !*item) break;
-                strip->InsertTab(strip->GetTabCount(), item);
-            }
-            index = JobAudioEncoder() + 1;
-            strip->SetSelection(index);
+        std::vector<std::string> titles = {GuiText("summary")};
+        for (int n = 0;; ++n) {
+            const char* item = GetPrefEnumText(kEncoderKey, n);
+            if (!item || !*item) break;
+            titles.emplace_back(item);
         }
+        const int chosen = JobAudioEncoder() + 1;
+        if (FillTabStrip(tabControl, titles, chosen)) index = chosen;
     } else if (index >= 1 && GetTaskState(nullptr) != TaskState::Encoding && !GetPrefInt("overall.audio.autoEncoder")) {
         SetPrefInt(kEncoderKey, index - 1);
         FollowEncoderWithFormat();

@@ -239,14 +239,11 @@ bool CDlgVideoOption::OnCommand(int id) {
 
 CDialogWindow* CDlgVideoOption::CreateSubTab(int index, WindowHandle tabControl) {
     if (index < 0) {
-        auto* strip = dynamic_cast<CTabStrip*>(tabControl);
-        if (!strip) return nullptr;
-        strip->DeleteAllTabs();
-        strip->InsertTab(0, GuiText("summary"));
+        std::vector<std::string> titles = {GuiText("summary")};
         for (int n = 0; n < static_cast<int>(std::size(kStripLabels)); ++n)
-            strip->InsertTab(n + 1, n == kImageSequencerLabel ? GuiText(kStripLabels[n]) : kStripLabels[n]);
+            titles.emplace_back(n == kImageSequencerLabel ? GuiText(kStripLabels[n]) : kStripLabels[n]);
         index = StripIndexOfEncoder(GetCodecId(CodecKindVideoEncoder, -1, GetCurrentTask()));
-        strip->SetSelection(index);
+        if (!FillTabStrip(tabControl, titles, index)) return nullptr;
     }
     return CreateVideoEncoderPage(index);
 }
