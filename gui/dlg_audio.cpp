@@ -18,6 +18,7 @@
 #include "gui/message_box.h"
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
+#include "gui/stream_list.h"
 #include "gui/tab_strip.h"
 #include "gui/web_links.h"
 #include "kzcommon/value_utils.h"
@@ -155,10 +156,7 @@ void CDlgAudio::UpdateTaskControls(bool audioOn) {
     const int count = static_cast<int>(task->audioStreams.size());
     const int aid = GetPrefInt("overall.decoding.aid");
     ++updating;
-    ClearItems(streams);
-    for (const AudioStreamInfo& stream : task->audioStreams)
-        AddItemString(streams, ("ID: " + FormatInt(stream.id)).c_str());
-    SetSelection(streams, aid >= 0 && aid < count ? aid : 0);
+    FillStreamList(streams, task->audioStreams, aid >= 0 && aid < count ? aid : 0);
     SetCheck(AudioDualCheck, GetPrefInt("overall.audio.inputTracks") > 1);
     --updating;
     EnableItem(AudioDualCheck, count > 1);

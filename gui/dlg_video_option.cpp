@@ -9,6 +9,7 @@
 #include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
 #include "gui/refresh_request.h"
+#include "gui/stream_list.h"
 #include "gui/tab_strip.h"
 #include "gui/video_encoder_pages.h"
 #include "gui/video_resource_ids.h"
@@ -153,9 +154,8 @@ void CDlgVideoOption::UpdateStreamList() {
     Task* task = GetCurrentTask();
     if (!task) return;
     ++updating;
-    for (const VideoStreamInfo& stream : task->videoStreams)
-        AddItemString(list, ("ID: " + FormatInt(stream.id)).c_str());
-    SetSelection(list, (task->flags & TaskOwnVideoId) ? task->vid : GetPrefInt("overall.decoding.vid"));
+    const int vid = (task->flags & TaskOwnVideoId) ? task->vid : GetPrefInt("overall.decoding.vid");
+    FillStreamList(list, task->videoStreams, vid);
     --updating;
     list->Enable(true);
 }
