@@ -45,7 +45,6 @@ ControlBinding g_bindings[] = {
 constexpr const char* kFormatKey = "overall.audio.format";
 constexpr const char* kEncoderKey = "overall.audio.encoder";
 constexpr const char* kRateKey = "audiofilter.resample.samplerate";
-constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
 constexpr int kTypedTextTicks = 6;
 // Strip indices: encoder type + 1.
 constexpr int kNeroPage = AudioEncoderNeroAac + 1, kFraunhoferPage = AudioEncoderFraunhoferMp3 + 1;

@@ -44,7 +44,7 @@ bool HintableContainer(int format) {
 }
 
 void OpenMuxerSettings(int muxer) {
-    OpenLocalWebPage(WebUrlMuxer, FormatInt(muxer).c_str(), "Muxer Options", 800, 600);
+    OpenLocalWebPage(WebUrlMuxer, FormatInt(muxer).c_str(), "Muxer Options", kBrowserWidth, kBrowserHeight);
 }
 
 }  // namespace

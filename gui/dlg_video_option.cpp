@@ -1,7 +1,6 @@
 #include "gui/dlg_video_option.h"
 
 #include "core/engine/codec_queries.h"
-#include "core/engine/web_urls.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "gui/control_access.h"
@@ -43,12 +42,11 @@ constexpr int kQualityMode = 1;
 constexpr size_t kTypedDigits = 11;
 
 constexpr const char* kWindowsMediaTitle = "Configure Windows Media Encoder";
-constexpr int kWindowsMediaWidth = 800, kWindowsMediaHeight = 600;
 
 void OpenSettings(const char* key) {
     if (!key) return;
     if (std::string(key) == kWindowsMediaPage)
-        OpenLocalWebPage(WebUrlPage, kWindowsMediaPage, kWindowsMediaTitle, kWindowsMediaWidth, kWindowsMediaHeight);
+        OpenLocalPage(kWindowsMediaPage, kWindowsMediaTitle);
     else
         OpenSettingsPage(key);
 }
