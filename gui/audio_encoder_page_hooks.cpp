@@ -14,7 +14,6 @@
 namespace {
 
 constexpr size_t kPathLimit = 255;
-constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
 constexpr int kNarrowBandRate = 8000, kWideBandRate = 16000;
 constexpr int kMonoChannels = 1;  // "overall.audio.channels": both channels mixed into one
 

@@ -1,6 +1,7 @@
 // The clip window (dialog 284) and the pictures of its buttons.
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
+#include "gui/shared_pictures.h"
 
 namespace {
 
@@ -58,24 +59,6 @@ const char* const kClipPlayXpm[] = {"16 16 2 1", "  c None", "# c #2E7D32",
                                     "  ##  ####      ",
                                     "  ##  ##        ",
                                     "  ##  #         ",
-                                    "                ",
-                                    "                "};
-
-const char* const kClipStopXpm[] = {"16 16 2 1", "  c None", "# c #B71C1C",
-                                    "                ",
-                                    "                ",
-                                    "                ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "   ##########   ",
-                                    "                ",
                                     "                ",
                                     "                "};
 
@@ -214,7 +197,7 @@ constexpr DialogTemplate kDialogs[] = {
 
 const ImageResource kImages[] = {
     {.id = ImageClipVolume, .xpm = kClipVolumeXpm},   {.id = ImageClipPause, .xpm = kClipPauseXpm},
-    {.id = ImageClipPlay, .xpm = kClipPlayXpm},       {.id = ImageClipStop, .xpm = kClipStopXpm},
+    {.id = ImageClipPlay, .xpm = kClipPlayXpm},       {.id = ImageClipStop, .xpm = kStopXpm},
     {.id = ImageClipScreenshot, .xpm = kClipScreenshotXpm}, {.id = ImageClipBack, .xpm = kClipBackXpm},
     {.id = ImageClipForward, .xpm = kClipForwardXpm},
 };

@@ -19,6 +19,7 @@
 #include "gui/message_box.h"
 #include "gui/refresh_request.h"
 #include "gui/startup_state.h"
+#include "gui/stream_list.h"
 #include "gui/tab_strip.h"
 #include "gui/web_links.h"
 #include "kzcommon/value_utils.h"
@@ -45,7 +46,6 @@ ControlBinding g_bindings[] = {
 constexpr const char* kFormatKey = "overall.audio.format";
 constexpr const char* kEncoderKey = "overall.audio.encoder";
 constexpr const char* kRateKey = "audiofilter.resample.samplerate";
-constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
 constexpr int kTypedTextTicks = 6;
 // Strip indices: encoder type + 1.
 constexpr int kNeroPage = AudioEncoderNeroAac + 1, kFraunhoferPage = AudioEncoderFraunhoferMp3 + 1;
@@ -151,10 +151,7 @@ void CDlgAudio::UpdateTaskControls(bool audioOn) {
     const int count = static_cast<int>(task->audioStreams.size());
     const int aid = GetPrefInt("overall.decoding.aid");
     ++updating;
-    ClearItems(streams);
-    for (const AudioStreamInfo& stream : task->audioStreams)
-        AddItemString(streams, ("ID: " + FormatInt(stream.id)).c_str());
-    SetSelection(streams, aid >= 0 && aid < count ? aid : 0);
+    FillStreamList(streams, task->audioStreams, aid >= 0 && aid < count ? aid : 0);
     SetCheck(AudioDualCheck, GetPrefInt("overall.audio.inputTracks") > 1);
     --updating;
     EnableItem(AudioDualCheck, count > 1);
@@ -262,17 +259,14 @@ bool CDlgAudio::OnCommand(int id) {
 
 CDialogWindow* CDlgAudio::CreateSubTab(int index, WindowHandle tabControl) {
     if (index < 0) {
-        if (auto* strip = dynamic_cast<CTabStrip*>(tabControl)) {
-            strip->DeleteAllTabs();
-            strip->InsertTab(0, GuiText("summary"));
-            for (int n = 0;; ++n) {
-                const char* item = GetPrefEnumText(kEncoderKey, n);
-                if (!item || !*item) break;
-                strip->InsertTab(strip->GetTabCount(), item);
-            }
-            index = JobAudioEncoder() + 1;
-            strip->SetSelection(index);
+        std::vector<std::string> titles = {GuiText("summary")};
+        for (int n = 0;; ++n) {
+            const char* item = GetPrefEnumText(kEncoderKey, n);
+            if (!item || !*item) break;
+            titles.emplace_back(item);
         }
+        const int chosen = JobAudioEncoder() + 1;
+        if (FillTabStrip(tabControl, titles, chosen)) index = chosen;
     } else if (index >= 1 && GetTaskState(nullptr) != TaskState::Encoding && !GetPrefInt("overall.audio.autoEncoder")) {
         SetPrefInt(kEncoderKey, index - 1);
         FollowEncoderWithFormat();

@@ -40,7 +40,6 @@ constexpr size_t kTrayTipLimit = 127;
 constexpr uintptr_t kRefreshTimerId = 0;
 constexpr int kRefreshPeriodMs = 250;
 constexpr int64_t kTrayTipGapMs = 200;
-constexpr int kTrayHideWhenMinimised = 2;
 constexpr int32_t kFirstLanguageCommand = 40500;
 constexpr int32_t kCropModeItems[] = {40262, 40263, 40264, 40265};
 constexpr int32_t kFinishActionItems[] = {40284, 40283, 40279, 40280, 40281, 40282};

@@ -16,6 +16,9 @@ struct Menu;
 struct PreviewFrameInfo;
 struct Task;
 
+// The trayMode that hides the window while it is minimised.
+inline constexpr int32_t kTrayHideWhenMinimised = 2;
+
 class CDlgMainBase : public CDialogWindow {
 public:
     // --- operations added to CDialogWindow ---

@@ -44,7 +44,7 @@ bool HintableContainer(int format) {
 }
 
 void OpenMuxerSettings(int muxer) {
-    OpenLocalWebPage(WebUrlMuxer, FormatInt(muxer).c_str(), "Muxer Options", 800, 600);
+    OpenLocalWebPage(WebUrlMuxer, FormatInt(muxer).c_str(), "Muxer Options", kBrowserWidth, kBrowserHeight);
 }
 
 }  // namespace
@@ -114,13 +114,10 @@ bool CDlgMuxer::OnCommand(int id) {
 
 CDialogWindow* CDlgMuxer::CreateSubTab(int index, WindowHandle tabControl) {
     if (index < 0) {
-        auto* strip = dynamic_cast<CTabStrip*>(tabControl);
-        if (!strip) return nullptr;
-        strip->DeleteAllTabs();
-        strip->InsertTab(0, GuiText("summary"));
-        for (const MuxerPageSpec& page : kMuxerPages) strip->InsertTab(strip->GetTabCount(), page.title);
+        std::vector<std::string> titles = {GuiText("summary")};
+        for (const MuxerPageSpec& page : kMuxerPages) titles.emplace_back(page.title);
         index = MuxerSubTabIndex(GetCodecId(CodecKindMuxer, -1, GetCurrentTask()));
-        strip->SetSelection(index);
+        if (!FillTabStrip(tabControl, titles, index)) return nullptr;
     }
     if (index >= 1 && index <= static_cast<int>(std::size(kMuxerPages)))
         return new (std::nothrow) CDlgMuxerPage(kMuxerPages[index - 1]);

@@ -192,11 +192,9 @@ bool CDlgOutput::OnEditChanged(int id) {
 
 CDialogWindow* CDlgOutput::CreateSubTab(int index, WindowHandle tabControl) {
     if (index < 0) {
-        auto* strip = dynamic_cast<CTabStrip*>(tabControl);
-        if (!strip) return nullptr;
-        strip->DeleteAllTabs();
-        for (const char* key : kSubTabTitles) strip->InsertTab(strip->GetTabCount(), GuiText(key));
-        strip->SetSelection(0);
+        std::vector<std::string> titles;
+        for (const char* key : kSubTabTitles) titles.emplace_back(GuiText(key));
+        if (!FillTabStrip(tabControl, titles, 0)) return nullptr;
         index = 0;
     }
     return CreateTaskingSubTab(index);

@@ -7,6 +7,7 @@
 #include "gui/control_access.h"
 #include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
+#include "gui/stream_list.h"
 #include "kzcommon/value_utils.h"
 
 #include <string>
@@ -78,10 +79,7 @@ void CDlgSound::OnUpdate() {
             const int count = static_cast<int>(task->audioStreams.size());
             const int aid = GetPrefInt("overall.decoding.aid");
             ++updating;
-            ClearItems(streams);
-            for (const AudioStreamInfo& stream : task->audioStreams)
-                AddItemString(streams, ("ID: " + FormatInt(stream.id)).c_str());
-            SetSelection(streams, aid >= 0 && aid < count ? aid : 0);
+            FillStreamList(streams, task->audioStreams, aid >= 0 && aid < count ? aid : 0);
             --updating;
         }
     }

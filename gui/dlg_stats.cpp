@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int64_t kSlowFigureGapMs = 3000;
-constexpr int32_t kTrayHideWhenMinimised = 2;
 constexpr int kResetFields[] = {StatsPosition, StatsFps,          StatsRemaining, StatsEstimatedSize,
                                 StatsAudioBitrate, StatsVideoBitrate, StatsSpeed,     StatsFrames};
 

@@ -1,7 +1,6 @@
 #include "gui/dlg_video_option.h"
 
 #include "core/engine/codec_queries.h"
-#include "core/engine/web_urls.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task.h"
 #include "gui/control_access.h"
@@ -10,6 +9,7 @@
 #include "gui/gui_helpers.h"
 #include "gui/gui_strings.h"
 #include "gui/refresh_request.h"
+#include "gui/stream_list.h"
 #include "gui/tab_strip.h"
 #include "gui/video_encoder_pages.h"
 #include "gui/video_resource_ids.h"
@@ -43,12 +43,11 @@ constexpr int kQualityMode = 1;
 constexpr size_t kTypedDigits = 11;
 
 constexpr const char* kWindowsMediaTitle = "Configure Windows Media Encoder";
-constexpr int kWindowsMediaWidth = 800, kWindowsMediaHeight = 600;
 
 void OpenSettings(const char* key) {
     if (!key) return;
     if (std::string(key) == kWindowsMediaPage)
-        OpenLocalWebPage(WebUrlPage, kWindowsMediaPage, kWindowsMediaTitle, kWindowsMediaWidth, kWindowsMediaHeight);
+        OpenLocalPage(kWindowsMediaPage, kWindowsMediaTitle);
     else
         OpenSettingsPage(key);
 }
@@ -154,9 +153,8 @@ void CDlgVideoOption::UpdateStreamList() {
     Task* task = GetCurrentTask();
     if (!task) return;
     ++updating;
-    for (const VideoStreamInfo& stream : task->videoStreams)
-        AddItemString(list, ("ID: " + FormatInt(stream.id)).c_str());
-    SetSelection(list, (task->flags & TaskOwnVideoId) ? task->vid : GetPrefInt("overall.decoding.vid"));
+    const int vid = (task->flags & TaskOwnVideoId) ? task->vid : GetPrefInt("overall.decoding.vid");
+    FillStreamList(list, task->videoStreams, vid);
     --updating;
     list->Enable(true);
 }
@@ -241,14 +239,11 @@ bool CDlgVideoOption::OnCommand(int id) {
 
 CDialogWindow* CDlgVideoOption::CreateSubTab(int index, WindowHandle tabControl) {
     if (index < 0) {
-        auto* strip = dynamic_cast<CTabStrip*>(tabControl);
-        if (!strip) return nullptr;
-        strip->DeleteAllTabs();
-        strip->InsertTab(0, GuiText("summary"));
+        std::vector<std::string> titles = {GuiText("summary")};
         for (int n = 0; n < static_cast<int>(std::size(kStripLabels)); ++n)
-            strip->InsertTab(n + 1, n == kImageSequencerLabel ? GuiText(kStripLabels[n]) : kStripLabels[n]);
+            titles.emplace_back(n == kImageSequencerLabel ? GuiText(kStripLabels[n]) : kStripLabels[n]);
         index = StripIndexOfEncoder(GetCodecId(CodecKindVideoEncoder, -1, GetCurrentTask()));
-        strip->SetSelection(index);
+        if (!FillTabStrip(tabControl, titles, index)) return nullptr;
     }
     return CreateVideoEncoderPage(index);
 }

@@ -29,7 +29,6 @@ constexpr int64_t kRevertIntervalMs = 200;
 constexpr int32_t kPersistBit = 0x10;
 constexpr int kSettingsWidth = 780, kSettingsHeight = 600;
 constexpr int kWizardWidth = 1050, kWizardHeight = 808;
-constexpr int kLocalPageWidth = 800, kLocalPageHeight = 600;
 
 bool g_browserServerStarted = false;
 int64_t g_lastRevertMs = 0;
@@ -177,7 +176,7 @@ int OpenLocalWebPage(int kind, const char* argument, const char* caption, int wi
 }
 
 int OpenLocalPage(const char* page, const char* caption) {
-    return OpenLocalWebPage(WebUrlPage, page, caption, kLocalPageWidth, kLocalPageHeight);
+    return OpenLocalWebPage(WebUrlPage, page, caption, kBrowserWidth, kBrowserHeight);
 }
 
 int WebServerPort() { return EnsureMainServer() == 0 ? GetEngineHost().httpPort : 0; }

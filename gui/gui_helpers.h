@@ -35,6 +35,8 @@ Task* AddPath(const char* path, const char* alias);
 // no address twice. The last task added, or null.
 Task* ImportFeed(const char* url);
 
+// The browser window's size for the program's own pages and the pages it links to.
+inline constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
 // Starts the main HTTP server unless it runs ("overall.httpd.enabled" becomes
 // 1), then shows the address in the browser window; null closes that window.
 // 0, or -1 when the server could not be started ("httpd_error" told).

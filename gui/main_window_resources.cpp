@@ -4,6 +4,7 @@
 #include "gui/dlg_main.h"
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
+#include "gui/shared_pictures.h"
 
 namespace {
 
@@ -184,24 +185,6 @@ const char* const kStartXpm[] = {"16 16 2 1", "  c None", "# c #1B5E20",
     "    ###         ",
     "    ##          ",
     "    #           ",
-    "                ",
-    "                "};
-
-const char* const kStopXpm[] = {"16 16 2 1", "  c None", "# c #B71C1C",
-    "                ",
-    "                ",
-    "                ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "   ##########   ",
-    "                ",
     "                ",
     "                "};
 

@@ -47,7 +47,6 @@ constexpr int32_t kLastLanguage = 40599;
 constexpr int kPlayGuardMs = 1000;
 constexpr const char* kQueueFilter = "Velquarion Queue XML (*.xml)|*.xml";
 constexpr const char* kPresetFilter = "Presets (*.xml)|*.xml";
-constexpr int kBrowserWidth = 800, kBrowserHeight = 600;
 constexpr size_t kSitePageLimit = 127;
 constexpr int kDropBoxMode = 3;
 constexpr int kDropBoxDefinitionCombo = 1079;

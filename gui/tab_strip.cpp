@@ -63,6 +63,15 @@ void CTabStrip::ChooseTab(int index) {
     ProcessWindowEvent(event);
 }
 
+bool FillTabStrip(wxWindow* tabControl, const std::vector<std::string>& titles, int selected) {
+    auto* strip = dynamic_cast<CTabStrip*>(tabControl);
+    if (!strip) return false;
+    strip->DeleteAllTabs();
+    for (const std::string& title : titles) strip->InsertTab(strip->GetTabCount(), title);
+    strip->SetSelection(selected);
+    return true;
+}
+
 void CTabStrip::OnLeftDown(wxMouseEvent& event) {
     int index = HitTest(event.GetPosition());
     if (index >= 0 && index != selection_) ChooseTab(index);

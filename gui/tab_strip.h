@@ -36,3 +36,7 @@ private:
     std::vector<std::string> tabs_;
     int selection_ = -1;
 };
+
+// Gives a page's strip its sub-page titles, one tab each, and selects one of
+// them. False, and nothing done, when tabControl is no tab strip.
+bool FillTabStrip(wxWindow* tabControl, const std::vector<std::string>& titles, int selected);

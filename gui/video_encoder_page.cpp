@@ -18,6 +18,16 @@ CVideoEncoderPage::CVideoEncoderPage(int dialog, const char* caption, const char
     title = caption;
 }
 
+bool CVideoEncoderPage::ShowPresetFileChosen(const char* presetKey) {
+    const char* file = GetPrefString(presetKey);
+    const bool chosen = file && *file;
+    EnableItem(PagePresetControl, chosen);
+    ++updating;
+    SetCheck(PageCheck1066, chosen);
+    --updating;
+    return chosen;
+}
+
 bool CVideoEncoderPage::OnCommand(int id) {
     if (id != PageAdvancedButton) return false;
     WindowHandle button = GetItem(id);

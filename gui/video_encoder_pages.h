@@ -15,6 +15,9 @@ public:
 protected:
     // menuKeys: null-terminated, "" for a separator; null for no menu.
     CVideoEncoderPage(int dialog, const char* caption, const char* subtree, const char* const* menuKeys);
+    // A page whose settings may come from a file: the file control and the
+    // "use file" check follow whether presetKey names one. Whether it does.
+    bool ShowPresetFileChosen(const char* presetKey);
 
 private:
     const char* subtree_;

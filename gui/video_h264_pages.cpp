@@ -209,15 +209,7 @@ CDlgJMEnc::CDlgJMEnc() : CVideoEncoderPage(DialogJm, "JM Encoder", "videoenc.jm"
 
 ControlBinding* CDlgJMEnc::GetBindings() { return g_jmBindings; }
 
-void CDlgJMEnc::OnUpdate() {
-    const char* cfg = GetPrefString("videoenc.jm.cfg");
-    const bool chosen = cfg && *cfg;
-    EnableItem(PagePresetControl, chosen);
-    ++updating;
-    SetCheck(PageCheck1066, chosen);
-    --updating;
-    EnableItem(PageOptionsEdit, !chosen);
-}
+void CDlgJMEnc::OnUpdate() { EnableItem(PageOptionsEdit, !ShowPresetFileChosen("videoenc.jm.cfg")); }
 
 void CDlgJMEnc::BrowseConfiguration() {
     FileChoice choice;

@@ -112,14 +112,7 @@ bool CDlgFFmpeg::OnInit() {
     return true;
 }
 
-void CDlgFFmpeg::OnUpdate() {
-    const char* presets = GetPrefString("videoenc.ffmpeg.preset");
-    const bool chosen = presets && *presets;
-    EnableItem(PagePresetControl, chosen);
-    ++updating;
-    SetCheck(PageCheck1066, chosen);
-    --updating;
-}
+void CDlgFFmpeg::OnUpdate() { ShowPresetFileChosen("videoenc.ffmpeg.preset"); }
 
 void CDlgFFmpeg::AddPresetFileFromDialog() {
     const std::string folder = FfmpegPresetFolder();

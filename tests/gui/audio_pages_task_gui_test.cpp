@@ -23,6 +23,7 @@
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/option_page_fixture.h"
 #include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/media_fixtures.h"
@@ -74,7 +75,7 @@ double MeanVolume(const std::string& path) {
     return at == std::string::npos ? 1000.0 : ParseLeadingDouble(r.output.substr(at + 12), 1000.0);
 }
 
-class AudioPagesTaskGuiTest : public shell_test::ShellTest {
+class AudioPagesTaskGuiTest : public gui_test::OptionPageGuiTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
@@ -84,7 +85,6 @@ protected:
         AppHost().callback = KeepEvents;
         g_commandLines.clear();
         g_messages.clear();
-        SetPrefInt("overall.ui.mode", 1);
         SetPrefInt("overall.ui.promptCountDown", 2);
         out_ = home_.file("out");
         ASSERT_EQ(0, MakeDir(out_.c_str()));
@@ -93,21 +93,16 @@ protected:
         SetPrefInt("overall.video.enabled", 0);  // audio files only
         TheStartup().caption = BuildCaption("");
         TheStartup().assumedAnswer = AssumeYes;
-        InstallTaskList();
-        ASSERT_TRUE(main_.CreateMainWindow());
-        SetMainWindow(&main_);
-        main_.hwnd->Show();
+        ASSERT_NO_FATAL_FAILURE(OpenPage(3));
         audio_ = dynamic_cast<CDlgAudio*>(OptionPageTable()[3]);
         sound_ = dynamic_cast<CDlgSound*>(OptionPageTable()[6]);
         ASSERT_NE(nullptr, audio_);
         ASSERT_NE(nullptr, sound_);
-        ShowTab(3);
     }
     void TearDown() override {
         StopTask(nullptr);
         WaitTranscodeThreads(30000);
-        main_.Destroy();
-        SetMainWindow(nullptr);
+        ClosePage();
         ResetTaskTable(TheEngineState());
         DestroyMuxerTable();
         AppHost().callback = nullptr;
@@ -116,20 +111,8 @@ protected:
         ShellTest::TearDown();
     }
     void ShowTab(int index) {
-        main_.ShowOptionPage(index);
-        main_.CreateSubPage(-1);
-    }
-    static void Pick(CDialogWindow& page, int id, int index) {
-        page.SetCurSel(id, index);
-        page.OnSelChange(id, CodeSelChange, page.GetItem(id));
-    }
-    static void Type(CDialogWindow& page, int id, const char* text) {
-        page.SetItemText(id, text);
-        page.OnEditChange(id, 0x300, page.GetItem(id));
-    }
-    static void Click(CDialogWindow& page, int id, bool on) {
-        page.SetCheck(id, on);
-        page.OnClicked(id, CodeClicked, page.GetItem(id));
+        main_->ShowOptionPage(index);
+        main_->CreateSubPage(-1);
     }
     static void Scroll(CDialogWindow& page, int id, int position) {
         SetTrackPosition(page.GetItem(id), position);
@@ -138,10 +121,10 @@ protected:
     // The encoder chosen by hand on the audio tab, and its page from the strip.
     COptionTab* ChooseEncoder(int encoder) {
         ShowTab(3);
-        Click(*audio_, AudioAutoEncoderCheck, false);
+        Tick(*audio_, AudioAutoEncoderCheck, false);
         Pick(*audio_, AudioEncoderList, encoder);
-        main_.CreateSubPage(encoder + 1);
-        return main_.subPage;
+        main_->CreateSubPage(encoder + 1);
+        return main_->subPage;
     }
     // A two-second stereo sine at 44.1 kHz beside a picture in Matroska,
     // queued and transcoded to sound only; the output's path.
@@ -188,7 +171,6 @@ protected:
     }
 
     std::string out_;
-    CDlgMain main_;
     CDlgAudio* audio_ = nullptr;
     CDlgSound* sound_ = nullptr;
 };
@@ -257,7 +239,7 @@ TEST_F(AudioPagesTaskGuiTest, DualAudioOfATwoTrackFileGivesTwoAudioTracks) {
     TheFileList().SelectRow(0, true);
     ShowTab(3);
     ASSERT_TRUE(audio_->GetItem(AudioDualCheck)->IsEnabled()) << "the task has two audio streams";
-    Click(*audio_, AudioDualCheck, true);
+    Tick(*audio_, AudioDualCheck, true);
     ASSERT_EQ(2, GetPrefInt("overall.audio.outputTracks"));
     ASSERT_EQ(0, StartTranscode());
     PumpUntil([&] { return GetTaskState(task) == TaskState::Done || GetTaskState(task) == TaskState::Error; }, 120000);

@@ -22,17 +22,19 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
+#include "tests/gui/window_picture.h"
 #include "tests/sources/disc_image_fixture.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/run_program.h"
 
 #include <wx/listbox.h>
 
-#include <set>
 
 namespace {
 
+using gui_test::DrawsMoreThanAPlainArea;
 using gui_test::PumpFor;
+using gui_test::Screenshot;
 
 class AddTrackGuiTest : public shell_test::ShellTest {
 protected:
@@ -113,9 +115,7 @@ TEST_F(AddTrackGuiTest, AudioCdImageListsItsTracksAndAQueuedTrackTranscodes) {
     EXPECT_EQ(image.Track(2), queued[0].second);
 
     // The screen shows the dialog: more than one colour in its window.
-    const std::string shot = RunProgram({"import", "-window", std::to_string(GetWindowXid(dialog.hwnd)), "-depth", "8", "ppm:-"}).output;
-    std::set<char> bytes(shot.begin() + static_cast<long>(std::min<size_t>(shot.size(), 64)), shot.end());
-    EXPECT_GT(bytes.size(), 2u) << "the screenshot is blank";
+    EXPECT_TRUE(DrawsMoreThanAPlainArea(Screenshot(GetWindowXid(dialog.hwnd)))) << "the screenshot is blank";
 
     ASSERT_TRUE(ThePrefs().SetFromText("overall.audio.format", "FLAC"));
     QueueSnapshot snapshot;

@@ -26,8 +26,10 @@
 #include "server/engine_link.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/modal_dialog_stand_in.h"
+#include "tests/gui/option_page_fixture.h"
 #include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
+#include "tests/gui/window_picture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,8 +48,10 @@
 
 namespace {
 
+using gui_test::DrawsMoreThanAPlainArea;
 using gui_test::PumpFor;
 using gui_test::PumpUntil;
+using gui_test::Screenshot;
 
 constexpr int kAudioTab = 3, kSoundTab = 6;
 constexpr int kEncoderItems = 28;  // the items of "overall.audio.encoder"
@@ -76,12 +80,11 @@ bool ModalStandInChooser(WindowHandle, const FileChoice&, std::string& chosen) {
     return true;
 }
 
-class AudioPagesGuiTest : public shell_test::ShellTest {
+class AudioPagesGuiTest : public gui_test::OptionPageGuiTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(shell_test::InstallRealEngine());
-        SetPrefInt("overall.ui.mode", 1);
         // The local pages are recorded instead of shown; the server "runs" on a made-up port.
         g_browserPages.clear();
         CommandServices services = Services();
@@ -95,13 +98,8 @@ protected:
         // Installed encoders: making their pages opens no download page.
         SetPrefString("audioenc.nero.path", "sh");
         SetPrefString("audioenc.fraunhofer.path", "sh");
-        InstallTaskList();
-        main_ = std::make_unique<CDlgMain>();
-        ASSERT_TRUE(main_->CreateMainWindow());
-        SetMainWindow(main_.get());
-        main_->hwnd->Show();
-        ShowTab(kAudioTab);
-        audio_ = dynamic_cast<CDlgAudio*>(OptionPageTable()[kAudioTab]);
+        ASSERT_NO_FATAL_FAILURE(OpenPage(kAudioTab));
+        audio_ = dynamic_cast<CDlgAudio*>(page_);
         sound_ = dynamic_cast<CDlgSound*>(OptionPageTable()[kSoundTab]);
         ASSERT_NE(nullptr, audio_);
         ASSERT_NE(nullptr, sound_);
@@ -109,10 +107,7 @@ protected:
     void TearDown() override {
         SetFileChooser(nullptr);
         SetCommandServices(CommandServices{});
-        main_->Destroy();
-        SetMainWindow(nullptr);
-        main_.reset();
-        PumpFor(50);
+        ClosePage();
         ResetTaskTable(TheEngineState());
         DestroyMuxerTable();
         AppHost().jobMutex.reset();
@@ -128,18 +123,6 @@ protected:
     COptionTab* StripPage(int index) {
         main_->CreateSubPage(index);
         return main_->subPage;
-    }
-    static void Pick(CDialogWindow& page, int id, int index) {
-        page.SetCurSel(id, index);
-        page.OnSelChange(id, CodeSelChange, page.GetItem(id));
-    }
-    static void Type(CDialogWindow& page, int id, const char* text) {
-        page.SetItemText(id, text);
-        page.OnEditChange(id, 0x300, page.GetItem(id));
-    }
-    static void Click(CDialogWindow& page, int id, bool on) {
-        page.SetCheck(id, on);
-        page.OnClicked(id, CodeClicked, page.GetItem(id));
     }
     static void Scroll(CDialogWindow& page, int id, int position) {
         SetTrackPosition(page.GetItem(id), position);
@@ -169,13 +152,9 @@ protected:
     }
     // More than two colours in the window's picture: something is drawn.
     static bool DrawsSomething(WindowHandle window) {
-        const std::string shot =
-            RunProgram({"import", "-window", std::to_string(GetWindowXid(window)), "-depth", "8", "ppm:-"}).output;
-        std::set<char> bytes(shot.begin() + static_cast<long>(std::min<size_t>(shot.size(), 64)), shot.end());
-        return bytes.size() > 2;
+        return DrawsMoreThanAPlainArea(Screenshot(GetWindowXid(window)));
     }
 
-    std::unique_ptr<CDlgMain> main_;
     CDlgAudio* audio_ = nullptr;
     CDlgSound* sound_ = nullptr;
 };
@@ -347,11 +326,11 @@ TEST_F(AudioPagesGuiTest, TheAacPlusPageFitsModeAndTypeToTheBitrate) {
     }
     // The browse button: a cancelled dialog keeps the path, a chosen file becomes it.
     const std::string path = GetPrefString("audioenc.aacplus.path");
-    Click(*page, AacPlusBrowseButton, false);
+    Tick(*page, AacPlusBrowseButton, false);
     EXPECT_EQ(1, g_chooserCalls);
     EXPECT_EQ(path, GetPrefString("audioenc.aacplus.path"));
     g_chosenFile = "/opt/winamp/Plugins/enc_aacplus.so";
-    Click(*page, AacPlusBrowseButton, false);
+    Tick(*page, AacPlusBrowseButton, false);
     EXPECT_STREQ("/opt/winamp/Plugins/enc_aacplus.so", GetPrefString("audioenc.aacplus.path"));
     EXPECT_EQ(g_chosenFile, page->GetItemText(AacPlusPathEdit));
 }
@@ -365,7 +344,7 @@ TEST_F(AudioPagesGuiTest, TheAmrCodecChoiceSetsRateAndMonoAndOtherPagesRowsFollo
     } cases[] = {{AmrWideRadio, 1, 16000}, {AmrNarrowRadio, 0, 8000}};
     for (const Case& c : cases) {
         SetPrefInt("overall.audio.channels", 4);
-        Click(*amr, c.radio, true);
+        Tick(*amr, c.radio, true);
         EXPECT_EQ(c.codec, GetPrefInt("audioenc.amr.codec"));
         EXPECT_EQ(c.rate, GetPrefInt("audiofilter.resample.samplerate"));
         EXPECT_STREQ("Mono", GetPrefEnumText("overall.audio.channels", -1)) << "both channels mixed, none dropped";
@@ -376,7 +355,7 @@ TEST_F(AudioPagesGuiTest, TheAmrCodecChoiceSetsRateAndMonoAndOtherPagesRowsFollo
     SetPrefInt("audioenc.wavpack.hybrid", 0);
     COptionTab* wavpack = StripPage(16);
     for (int id : {WideTrackBar, RateEdit, WavPackCorrectionCheck}) EXPECT_FALSE(Enabled(*wavpack, id)) << id;
-    Click(*wavpack, FirstCheck, true);
+    Tick(*wavpack, FirstCheck, true);
     EXPECT_EQ(1, GetPrefInt("audioenc.wavpack.hybrid"));
     for (int id : {WideTrackBar, RateEdit, WavPackCorrectionCheck}) EXPECT_TRUE(Enabled(*wavpack, id)) << id;
 
@@ -392,11 +371,11 @@ TEST_F(AudioPagesGuiTest, TheAmrCodecChoiceSetsRateAndMonoAndOtherPagesRowsFollo
 
     // The PCM page: raw samples, one file per channel.
     COptionTab* pcm = StripPage(23);
-    Click(*pcm, SecondRadio, true);
-    Click(*pcm, FirstCheck, true);
+    Tick(*pcm, SecondRadio, true);
+    Tick(*pcm, FirstCheck, true);
     EXPECT_STREQ("Raw PCM", GetPrefEnumText("audioenc.pcm.format", -1));
     EXPECT_EQ(1, GetPrefInt("audioenc.pcm.separate"));
-    Click(*pcm, FirstRadio, true);
+    Tick(*pcm, FirstRadio, true);
     EXPECT_STREQ("WAV", GetPrefEnumText("audioenc.pcm.format", -1));
 }
 
@@ -490,21 +469,10 @@ TEST_F(AudioPagesGuiTest, TheTabsControlsFollowAudioCopyAndAutomaticChoice) {
         EXPECT_EQ(c.copyBox, Enabled(*audio_, AudioCopyCheck)) << name;
     }
     // With audio off, toggling the automatic source choice leaves the source list off.
-    Click(*audio_, AudioEnabledCheck, false);
-    Click(*audio_, AudioAutoSourceCheck, false);
+    Tick(*audio_, AudioEnabledCheck, false);
+    Tick(*audio_, AudioAutoSourceCheck, false);
     EXPECT_EQ(0, GetPrefInt("overall.audio.autoSource"));
     EXPECT_FALSE(Enabled(*audio_, AudioSourceList));
-}
-
-// Answers the open message box with OK and keeps its text.
-void AnswerBoxLater(gui_test::Later& later, std::string& text) {
-    later.Run(200, [&text] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(window); box && box->IsModal()) {
-                text = box->GetMessage().utf8_string();
-                box->EndModal(wxID_OK);
-            }
-    });
 }
 
 TEST_F(AudioPagesGuiTest, TheFormatAndTheEncoderFollowEachOther) {
@@ -608,10 +576,10 @@ TEST_F(AudioPagesGuiTest, TheStreamListAndDualAudioOfARealTwoTrackFile) {
     EXPECT_TRUE(Enabled(*audio_, AudioDualCheck)) << "two streams";
     Pick(*audio_, AudioStreamList, 0);
     EXPECT_EQ(0, GetPrefInt("overall.decoding.aid"));
-    Click(*audio_, AudioDualCheck, true);
+    Tick(*audio_, AudioDualCheck, true);
     EXPECT_EQ(2, GetPrefInt("overall.audio.inputTracks"));
     EXPECT_EQ(2, GetPrefInt("overall.audio.outputTracks"));
-    Click(*audio_, AudioDualCheck, false);
+    Tick(*audio_, AudioDualCheck, false);
     EXPECT_EQ(1, GetPrefInt("overall.audio.inputTracks"));
     EXPECT_EQ(1, GetPrefInt("overall.audio.outputTracks"));
 }
@@ -624,13 +592,13 @@ TEST_F(AudioPagesGuiTest, TheExternalAudioFileOfTheTaskButNeverOfARunningOne) {
     EXPECT_TRUE(Shown(*audio_, AudioStreamList));
     EXPECT_FALSE(Shown(*audio_, AudioExternalFileEdit));
 
-    Click(*audio_, AudioExternalFileCheck, true);  // cancelled
+    Tick(*audio_, AudioExternalFileCheck, true);  // cancelled
     EXPECT_EQ(1, g_chooserCalls);
     EXPECT_EQ(0u, task->flags & TaskUsesAudioFile);
     EXPECT_FALSE(audio_->IsChecked(AudioExternalFileCheck)) << "the box shows the task as it is";
 
     g_chosenFile = "/media/commentary.mp3";
-    Click(*audio_, AudioExternalFileCheck, true);
+    Tick(*audio_, AudioExternalFileCheck, true);
     EXPECT_NE(0u, task->flags & TaskUsesAudioFile);
     EXPECT_STREQ("/media/commentary.mp3", task->audioFile.str());
     EXPECT_TRUE(Shown(*audio_, AudioExternalFileEdit));
@@ -654,7 +622,7 @@ TEST_F(AudioPagesGuiTest, TheExternalAudioFileOfTheTaskButNeverOfARunningOne) {
         }
         audio_->UpdateControls();
         Type(*audio_, AudioExternalFileEdit, "/media/late.mp3");
-        Click(*audio_, AudioExternalFileCheck, false);
+        Tick(*audio_, AudioExternalFileCheck, false);
         EXPECT_STREQ("/media/other.mp3", task->audioFile.str()) << c.what;
         EXPECT_NE(0u, task->flags & TaskUsesAudioFile) << c.what;
         EXPECT_FALSE(Enabled(*audio_, AudioExternalFileCheck)) << c.what;
@@ -663,7 +631,7 @@ TEST_F(AudioPagesGuiTest, TheExternalAudioFileOfTheTaskButNeverOfARunningOne) {
     }
     task->state = TaskState::Ready;
 
-    Click(*audio_, AudioExternalFileCheck, false);
+    Tick(*audio_, AudioExternalFileCheck, false);
     EXPECT_EQ(0u, task->flags & TaskUsesAudioFile);
     EXPECT_TRUE(Shown(*audio_, AudioStreamList));
 }
@@ -684,7 +652,7 @@ TEST_F(AudioPagesGuiTest, ATaskThatStartsOrLeavesTheQueueWhileTheFileDialogIsOpe
         Task* task = AddTask("/media/a.avi", 1);
         audio_->UpdateControls();
         g_whileOpen = [&] { c.change(task); };
-        Click(*audio_, AudioExternalFileCheck, true);
+        Tick(*audio_, AudioExternalFileCheck, true);
         EXPECT_TRUE(gui_test::g_answeredMeanwhile) << c.what;
         EXPECT_EQ(0u, task->flags & TaskUsesAudioFile) << c.what;
         EXPECT_EQ(nullptr, task->audioFile.get()) << c.what;
@@ -707,7 +675,7 @@ TEST_F(AudioPagesGuiTest, TheGainBarStandsUpsideDown) {
     Scroll(*sound_, SoundGainTrackBar, 1003);
     EXPECT_FLOAT_EQ(-3.0f, GetPrefFloat("audiofilter.volume.gain"));
     EXPECT_EQ("-3.0", sound_->GetItemText(SoundGainEdit));
-    Click(*sound_, SoundGainCheck, false);
+    Tick(*sound_, SoundGainCheck, false);
     EXPECT_FLOAT_EQ(0.0f, GetPrefFloat("audiofilter.volume.gain"));
     EXPECT_EQ(1000, bar->GetValue());
     EXPECT_FALSE(sound_->IsChecked(SoundGainCheck));
@@ -716,7 +684,7 @@ TEST_F(AudioPagesGuiTest, TheGainBarStandsUpsideDown) {
 TEST_F(AudioPagesGuiTest, TheChannelMappingLists) {
     ShowTab(kSoundTab);
     EXPECT_FALSE(Enabled(*sound_, SoundOutputCountList)) << "mapping is off";
-    Click(*sound_, SoundMappingCheck, true);
+    Tick(*sound_, SoundMappingCheck, true);
     EXPECT_TRUE(Enabled(*sound_, SoundOutputCountList));
     EXPECT_TRUE(Enabled(*sound_, SoundOutputChannelList));
     EXPECT_TRUE(Enabled(*sound_, SoundSourceChannelList));

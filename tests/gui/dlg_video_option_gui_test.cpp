@@ -24,12 +24,12 @@
 #include "gui/window_xid.h"
 #include "kzcommon/file_utils.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/option_page_fixture.h"
 #include "tests/gui/shell_fixture.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/window_picture.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -38,7 +38,10 @@
 
 namespace {
 
+using gui_test::DrawsMoreThanAPlainArea;
+using gui_test::Picture;
 using gui_test::PumpFor;
+using gui_test::Screenshot;
 
 constexpr int kVideoTab = 2;
 constexpr int kFakeHttpPort = 18080;
@@ -59,14 +62,13 @@ std::vector<VfwCompressor> FakeCompressorList() {
             {"Intel IYUV codec", 0x7675793a}, {"Codec 0x64697678 copy", 0x32}};
 }
 
-class VideoTabGuiTest : public shell_test::ShellTest {
+class VideoTabGuiTest : public gui_test::OptionPageGuiTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_EQ(0, LoadPresetFile(VELQ_SOURCE_DIR "/data/defaults.xml", nullptr, false));
         InitEngineState(TheEngineState());
         SetEngineHost(&AppHost());
-        SetPrefInt("overall.ui.mode", 1);
         // The settings pages are only recorded: the server counts as running.
         GetEngineHost().httpPort = kFakeHttpPort;
         TheStartup().webServerRuns = true;
@@ -76,21 +78,12 @@ protected:
         SetCommandServices(services);
         SetFileChooser(ChooseQueuedFile);
         g_chosenFiles.clear();
-        InstallTaskList();
-        main_ = std::make_unique<CDlgMain>();
-        ASSERT_TRUE(main_->CreateMainWindow());
-        SetMainWindow(main_.get());
-        main_->hwnd->Show();
-        main_->ShowOptionPage(kVideoTab);
-        main_->CreateSubPage(-1);
-        tab_ = dynamic_cast<CDlgVideoOption*>(OptionPageTable()[kVideoTab]);
+        ASSERT_NO_FATAL_FAILURE(OptionPageGuiTest::OpenPage(kVideoTab));
+        tab_ = dynamic_cast<CDlgVideoOption*>(page_);
         ASSERT_NE(nullptr, tab_);
     }
     void TearDown() override {
-        main_->Destroy();
-        SetMainWindow(nullptr);
-        main_.reset();
-        PumpFor(50);
+        ClosePage();
         SetFileChooser(nullptr);
         SetVfwCompressorLister(nullptr);
         SetCommandServices(CommandServices{});
@@ -98,22 +91,6 @@ protected:
         ResetTaskTable(TheEngineState());
         SetEngineHost(nullptr);
         ShellTest::TearDown();
-    }
-    static void Pick(CDialogWindow& page, int id, int index) {
-        page.SetCurSel(id, index);
-        page.OnSelChange(id, CodeSelChange, page.GetItem(id));
-    }
-    static void PickText(CDialogWindow& page, int id, const char* text) {
-        ASSERT_GE(page.SelectComboString(id, text), 0) << text;
-        page.OnSelChange(id, CodeSelChange, page.GetItem(id));
-    }
-    static void Type(CDialogWindow& page, int id, const char* text) {
-        page.SetItemText(id, text);
-        page.OnEditChange(id, 0x300, page.GetItem(id));
-    }
-    static void Click(CDialogWindow& page, int id, bool checked) {
-        page.SetCheck(id, checked);
-        page.OnClicked(id, 0, page.GetItem(id));
     }
     static std::vector<std::string> Items(CDialogWindow& page, int id) {
         std::vector<std::string> items;
@@ -131,7 +108,6 @@ protected:
     }
     std::string Url(const char* tail) { return "http://localhost:" + std::to_string(kFakeHttpPort) + "/" + tail; }
 
-    std::unique_ptr<CDlgMain> main_;
     CDlgVideoOption* tab_ = nullptr;
 };
 
@@ -187,21 +163,14 @@ TEST_F(VideoTabGuiTest, TheTabAndEveryPageOpenWithTheirBoundControlsAndShowOnScr
     VELQ_REQUIRE_TOOL("import");
     main_->CreateSubPage(1);
     PumpFor(300);
-    const std::string shot =
-        RunProgram({"import", "-window", std::to_string(GetWindowXid(main_->hwnd)), "-depth", "8", "ppm:-"}).output;
-    std::set<char> bytes(shot.begin() + static_cast<long>(std::min<size_t>(shot.size(), 64)), shot.end());
-    EXPECT_GT(bytes.size(), 2u) << "the screenshot of the window with the tab is blank";
+    EXPECT_TRUE(DrawsMoreThanAPlainArea(Screenshot(GetWindowXid(main_->hwnd))))
+        << "the screenshot of the window with the tab is blank";
 }
 
-// The distinct colours of a binary PPM picture.
-size_t ColoursOf(const std::string& ppm) {
-    size_t at = 0;
-    for (int field = 0; field < 4 && at < ppm.size(); ++field) {  // "P6", width, height, maximum
-        while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-        while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-    }
+// The distinct colours of every pixel of a picture.
+size_t ColoursOf(const Picture& picture) {
     std::set<std::string> colours;
-    for (++at; at + 3 <= ppm.size(); at += 3) colours.insert(ppm.substr(at, 3));
+    for (size_t at = 0; at + 3 <= picture.rgb.size(); at += 3) colours.insert(picture.rgb.substr(at, 3));
     return colours.size();
 }
 
@@ -210,7 +179,7 @@ TEST_F(VideoTabGuiTest, APageLeavesNothingBehindWhenAnotherReplacesIt) {
     const std::string window = std::to_string(GetWindowXid(main_->hwnd));
     main_->CreateSubPage(1);  // x264: its sub-pixel row at 4,66, 80 x 12 dialog units
     PumpFor(300);
-    ASSERT_EQ(0, RunProgram({"import", "-window", window, "-depth", "8", "ppm:/dev/null"}).exitCode);
+    ASSERT_FALSE(Screenshot(window).rgb.empty());
     main_->CreateSubPage(2);  // CUDA: nothing there
     PumpFor(300);
     WindowHandle page = main_->subPage->hwnd;
@@ -218,9 +187,8 @@ TEST_F(VideoTabGuiTest, APageLeavesNothingBehindWhenAnotherReplacesIt) {
     const wxSize size = page->ConvertDialogToPixels(wxSize(80, 12));
     const std::string crop = std::to_string(size.x) + "x" + std::to_string(size.y) + "+" + std::to_string(at.x) + "+" +
                              std::to_string(at.y);
-    const std::string shot =
-        RunProgram({"import", "-window", window, "-crop", crop, "+repage", "-depth", "8", "ppm:-"}).output;
-    ASSERT_GT(shot.size(), 16u);
+    const Picture shot = Screenshot(window, crop);
+    ASSERT_FALSE(shot.rgb.empty());
     EXPECT_EQ(1u, ColoursOf(shot)) << "the former page is still drawn there";
 }
 
@@ -262,17 +230,17 @@ TEST_F(VideoTabGuiTest, EachRateKindShowsAndStoresItsOwnValue) {
     Pick(*tab_, VideoRateKindList, 0);
     Type(*tab_, VideoRateValueBox, "1200");
     SetPrefInt("overall.video.bitrateRatio", 75);
-    Click(*tab_, VideoAutoBitrateCheck, true);
+    Tick(*tab_, VideoAutoBitrateCheck, true);
     EXPECT_EQ(1, GetPrefInt("overall.video.autoBitrate"));
     EXPECT_EQ("%", tab_->GetItemText(VideoRateUnitText));
     EXPECT_EQ("75", tab_->GetItemText(VideoRateValueBox)) << "the ratio, though the bitrate was typed last";
     EXPECT_TRUE(tab_->IsChecked(VideoRatioRadio));
-    Click(*tab_, VideoTargetSizeRadio, true);
+    Tick(*tab_, VideoTargetSizeRadio, true);
     EXPECT_EQ(2, GetPrefInt("overall.video.autoBitrate"));
     EXPECT_EQ("MB", tab_->GetItemText(VideoRateUnitText));
     Type(*tab_, VideoRateValueBox, "650");
     EXPECT_EQ(650, GetPrefInt("overall.video.targetSize"));
-    Click(*tab_, VideoAutoBitrateCheck, false);
+    Tick(*tab_, VideoAutoBitrateCheck, false);
     EXPECT_EQ(0, GetPrefInt("overall.video.autoBitrate"));
     EXPECT_FALSE(Enabled(*tab_, VideoRatioRadio));
 }
@@ -290,7 +258,7 @@ TEST_F(VideoTabGuiTest, FormatAndEncoderChoicesBringTheirCompanions) {
     Pick(*tab_, VideoEncoderList, VideoEncoderWindowsMedia);
     EXPECT_EQ(ContainerAsf, GetPrefInt("overall.container.format"));
 
-    Click(*tab_, VideoAutoEncoderCheck, true);
+    Tick(*tab_, VideoAutoEncoderCheck, true);
     EXPECT_FALSE(Enabled(*tab_, VideoEncoderList));
     Pick(*tab_, VideoFormatList, VideoCodecTheora);
     EXPECT_EQ(VideoEncoderTheora, GetPrefInt("overall.video.encoder")) << "the automatic choice replaces it";
@@ -306,15 +274,15 @@ TEST_F(VideoTabGuiTest, OffAndStreamCopyDisableWhatTheyMakeIdle) {
     SetPrefInt("overall.video.mode", 0);
     SetPrefInt("overall.video.autoSource", 0);
     SetPrefInt("overall.video.autoEncoder", 0);
-    Click(*tab_, VideoCopyCheck, true);
+    Tick(*tab_, VideoCopyCheck, true);
     for (int id : {VideoFormatList, VideoModeList, VideoRateValueBox, VideoAutoBitrateCheck})
         EXPECT_FALSE(Enabled(*tab_, id)) << id;
     EXPECT_TRUE(Enabled(*tab_, VideoEncoderList));
     EXPECT_TRUE(Enabled(*tab_, VideoSourceList));
-    Click(*tab_, VideoCopyCheck, false);
+    Tick(*tab_, VideoCopyCheck, false);
     EXPECT_TRUE(Enabled(*tab_, VideoFormatList));
     EXPECT_TRUE(Enabled(*tab_, VideoAutoBitrateCheck));
-    Click(*tab_, VideoEnabledCheck, false);
+    Tick(*tab_, VideoEnabledCheck, false);
     for (const ControlBinding* row = tab_->GetBindings(); row->id; ++row)
         EXPECT_EQ(row->id == VideoEnabledCheck, Enabled(*tab_, row->id)) << row->key;
     EXPECT_FALSE(Enabled(*tab_, VideoRateValueBox));
@@ -505,10 +473,10 @@ TEST_F(VideoTabGuiTest, PresetFilesAreAddedFromTheDialog) {
     }
     EXPECT_TRUE(page.IsChecked(PageCheck1066));
     EXPECT_EQ(both, page.GetItemText(PagePresetControl));
-    Click(page, PageCheck1066, false);
+    Tick(page, PageCheck1066, false);
     EXPECT_STREQ("", GetPrefString("videoenc.ffmpeg.preset"));
     EXPECT_FALSE(Enabled(page, PagePresetControl));
-    Click(page, PageCheck1066, true);
+    Tick(page, PageCheck1066, true);
     EXPECT_EQ(both, std::string(GetPrefString("videoenc.ffmpeg.preset"))) << "the box's text comes back";
 }
 
@@ -541,16 +509,16 @@ TEST_F(VideoTabGuiTest, TheJmConfigurationIsChosenOrCleared) {
     EXPECT_FALSE(page.IsChecked(PageCheck1066));
     EXPECT_TRUE(Enabled(page, PageOptionsEdit));
     g_chosenFiles = {""};
-    Click(page, PageCheck1066, true);
+    Tick(page, PageCheck1066, true);
     EXPECT_FALSE(page.IsChecked(PageCheck1066)) << "a cancelled dialog leaves it unchecked";
     const std::string cfg = home_.file("encoder.cfg");
     ASSERT_TRUE(WriteFile(cfg, "FramesToBeEncoded = 2\n"));
     g_chosenFiles = {cfg};
-    Click(page, PageCheck1066, true);
+    Tick(page, PageCheck1066, true);
     EXPECT_EQ(cfg, std::string(GetPrefString("videoenc.jm.cfg")));
     EXPECT_TRUE(page.IsChecked(PageCheck1066));
     EXPECT_FALSE(Enabled(page, PageOptionsEdit));
-    Click(page, PageCheck1066, false);
+    Tick(page, PageCheck1066, false);
     EXPECT_STREQ("", GetPrefString("videoenc.jm.cfg"));
     EXPECT_TRUE(Enabled(page, PageOptionsEdit));
 }
@@ -563,16 +531,16 @@ TEST_F(VideoTabGuiTest, TheImageSequencerBoxesGuardTheSizeAndTheCount) {
     EXPECT_TRUE(Enabled(page, 1299));
     EXPECT_FALSE(page.IsChecked(1101));
     EXPECT_FALSE(Enabled(page, 1089));
-    Click(page, 1160, false);
+    Tick(page, 1160, false);
     EXPECT_EQ(0, GetPrefInt("videoenc.imageseq.totalImages"));
     EXPECT_FALSE(Enabled(page, 1299));
-    Click(page, 1101, true);
+    Tick(page, 1101, true);
     EXPECT_TRUE(Enabled(page, 1089));
     Type(page, 1089, "320x240");
     EXPECT_STREQ("320x240", GetPrefString("videoenc.imageseq.res"));
-    Click(page, 1101, false);
+    Tick(page, 1101, false);
     EXPECT_STREQ("", GetPrefString("videoenc.imageseq.res"));
-    Click(page, 1113, true);
+    Tick(page, 1113, true);
     EXPECT_EQ(1, GetPrefInt("videoenc.imageseq.mode"));
 }
 

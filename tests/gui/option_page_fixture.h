@@ -16,13 +16,12 @@
 #include "gui/window_xid.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/shell_fixture.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/window_picture.h"
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
 #include <memory>
-#include <set>
 #include <string>
 
 namespace gui_test {
@@ -66,6 +65,10 @@ protected:
         page.SetCurSel(id, index);
         page.OnSelChange(id, CodeSelChange, page.GetItem(id));
     }
+    static void PickText(CDialogWindow& page, int id, const char* text) {
+        ASSERT_GE(page.SelectComboString(id, text), 0) << text;
+        page.OnSelChange(id, CodeSelChange, page.GetItem(id));
+    }
     static void Type(CDialogWindow& page, int id, const char* text) {
         page.SetItemText(id, text);
         page.OnEditChange(id, 0x300, page.GetItem(id));
@@ -82,11 +85,9 @@ protected:
     static void ExpectDrawn(WindowHandle window) {
         ASSERT_TRUE(PumpUntil([window] { return window->IsShownOnScreen(); }));
         PumpFor(200);
-        const std::string shot =
-            RunProgram({"import", "-window", std::to_string(GetWindowXid(window)), "-depth", "8", "ppm:-"}).output;
-        ASSERT_GT(shot.size(), 64u);
-        std::set<char> bytes(shot.begin() + 64, shot.end());
-        EXPECT_GT(bytes.size(), 2u) << "the screenshot is blank";
+        const Picture shot = Screenshot(GetWindowXid(window));
+        ASSERT_FALSE(shot.rgb.empty());
+        EXPECT_TRUE(DrawsMoreThanAPlainArea(shot)) << "the screenshot is blank";
     }
     // Keeps the text of a message box shown meanwhile and answers it OK.
     static void AnswerBoxLater(Later& later, std::string& seen) {

@@ -21,6 +21,7 @@
 #include "gui/video_resource_ids.h"
 #include "kzcommon/file_utils.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/option_page_fixture.h"
 #include "tests/gui/real_engine_fixture.h"
 #include "tests/gui/shell_fixture.h"
 #include "tests/support/media_fixtures.h"
@@ -50,7 +51,7 @@ int32_t KeepCommandLines(int32_t event, intptr_t first, intptr_t second) {
     return NotifyGui(event, first, second);
 }
 
-class VideoTabRunGuiTest : public shell_test::ShellTest {
+class VideoTabRunGuiTest : public gui_test::OptionPageGuiTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
@@ -62,13 +63,8 @@ protected:
         SetPrefInt("overall.ui.promptCountDown", 2);
         TheStartup().caption = BuildCaption("");
         TheStartup().assumedAnswer = AssumeYes;
-        InstallTaskList();
-        ASSERT_TRUE(main_.CreateMainWindow());
-        SetMainWindow(&main_);
-        main_.hwnd->Show();
-        main_.ShowOptionPage(kVideoTab);
-        main_.CreateSubPage(-1);
-        tab_ = dynamic_cast<CDlgVideoOption*>(OptionPageTable()[kVideoTab]);
+        ASSERT_NO_FATAL_FAILURE(OpenPage(kVideoTab));
+        tab_ = dynamic_cast<CDlgVideoOption*>(page_);
         ASSERT_NE(nullptr, tab_);
         ClipSpec spec;
         spec.width = 320;
@@ -80,22 +76,13 @@ protected:
     void TearDown() override {
         StopTask(nullptr);
         WaitTranscodeThreads(30000);
-        main_.Destroy();
-        SetMainWindow(nullptr);
+        ClosePage();
         ResetTaskTable(TheEngineState());
         DestroyMuxerTable();
         AppHost().callback = nullptr;
         AppHost().jobMutex.reset();
         SetEngineHost(nullptr);
         ShellTest::TearDown();
-    }
-    static void Pick(CDialogWindow& page, int id, int index) {
-        page.SetCurSel(id, index);
-        page.OnSelChange(id, CodeSelChange, page.GetItem(id));
-    }
-    static void Type(CDialogWindow& page, int id, const char* text) {
-        page.SetItemText(id, text);
-        page.OnEditChange(id, 0x300, page.GetItem(id));
     }
     // Runs the queued task into a folder of its own; the one file it made, or "".
     std::string RunTask(const std::string& name) {
@@ -149,7 +136,6 @@ protected:
         return stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
     }
 
-    CDlgMain main_;
     CDlgVideoOption* tab_ = nullptr;
     std::string clip_;
 };
@@ -159,8 +145,8 @@ TEST_F(VideoTabRunGuiTest, BFramesTypedOnTheX264PageReachX264AndTheStream) {
     SetPrefInt("overall.video.autoEncoder", 0);
     Pick(*tab_, VideoFormatList, VideoCodecH264);
     Pick(*tab_, VideoEncoderList, VideoEncoderX264);
-    main_.CreateSubPage(1);
-    auto* x264 = dynamic_cast<CDlgX264*>(main_.subPage);
+    main_->CreateSubPage(1);
+    auto* x264 = dynamic_cast<CDlgX264*>(main_->subPage);
     ASSERT_NE(nullptr, x264);
     Type(*x264, PageBFramesCombo, "0");
     ASSERT_EQ(0, GetPrefInt("videoenc.x264.bframes"));

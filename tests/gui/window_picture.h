@@ -54,6 +54,12 @@ inline Picture ScreenshotOnScreen(wxWindow* window) {
                                   std::to_string(place.x) + "+" + std::to_string(place.y));
 }
 
+// More than two byte values among the pixels: more than a plain area is drawn.
+inline bool DrawsMoreThanAPlainArea(const Picture& picture) {
+    const std::set<char> bytes(picture.rgb.begin(), picture.rgb.end());
+    return bytes.size() > 2;
+}
+
 // The number of colours among every third pixel of every third row.
 inline size_t CountColours(const Picture& picture) {
     std::set<uint32_t> colours;
