@@ -14,25 +14,17 @@
 #include "gui/summary_tree.h"
 #include "gui/task_list_link.h"
 #include "kzcommon/file_utils.h"
+#include "kzcommon/value_utils.h"
 
 #include <wx/treectrl.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
-std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Line(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
+// "Label: " before a figure.
+std::string Labelled(const char* key) { return std::string(GuiText(key)) + ": "; }
 
 std::string FormatsSummary() {
     std::string text;
@@ -53,41 +45,41 @@ const char* FileNameOf(const char* path) { return path + NameStart(path); }
 void AddBenchmark(SummarySink& sink, const Task& task, const char* output) {
     const double elapsed = task.benchElapsed;
     sink.BeginGroup(GuiText("benchmark"));
-    sink.Add(Line("%s: %.1f %s", GuiText("time_elapsed"), elapsed / 1000.0, GuiText("secs")));
+    sink.Add(Labelled("time_elapsed") + FormatFixed(elapsed / 1000.0, 1) + " " + GuiText("secs"));
     const int64_t end = task.end ? task.end : task.duration;
     const int64_t media = end - task.begin;
     std::string speed;
     if (task.benchFrames > 0) {
-        sink.Add(Line("%s: %d", GuiText("frames"), task.benchFrames));
-        speed = Line("%s: %.2f fps", GuiText("encoding_speed"), task.benchFrames * 1000.0 / elapsed);
+        sink.Add(Labelled("frames") + FormatInt(task.benchFrames));
+        speed = Labelled("encoding_speed") + FormatFixed(task.benchFrames * 1000.0 / elapsed, 2) + " fps";
     }
     if (media > 0) {
-        if (speed.empty()) speed = Line("%s:", GuiText("encoding_speed"));
+        if (speed.empty()) speed = std::string(GuiText("encoding_speed")) + ":";
         else speed += " / ";
-        speed += Line(" %.2fX", static_cast<double>(media) / elapsed);
+        speed += " " + FormatFixed(static_cast<double>(media) / elapsed, 2) + "X";
     }
     if (!speed.empty()) sink.Add(speed);
     const uint32_t outputKB = output ? GetFileKB(output) : 0;
     if (outputKB > 0 && task.size > 0) {
         if (static_cast<uint32_t>(task.size) >= outputKB)
-            sink.Add(Line("%s: %.1f:1", GuiText("compression"), static_cast<double>(task.size) / outputKB));
+            sink.Add(Labelled("compression") + FormatFixed(static_cast<double>(task.size) / outputKB, 1) + ":1");
         else
-            sink.Add(Line("%s: 1:%.1f", GuiText("compression"), static_cast<double>(outputKB) / task.size));
+            sink.Add(Labelled("compression") + "1:" + FormatFixed(static_cast<double>(outputKB) / task.size, 1));
     }
     if (!task.videoStreams.empty() && task.videoStreams[0].width && task.videoStreams[0].height && task.benchFrames > 0 &&
         media > 0) {
         const int64_t blocks = int64_t{task.videoStreams[0].width} * task.videoStreams[0].height / 256;
-        sink.Add(Line("%s: %lld/s", GuiText("mbrate"), static_cast<long long>(media * blocks / task.benchElapsed)));
+        sink.Add(Labelled("mbrate") + FormatInt(media * blocks / task.benchElapsed) + "/s");
     }
     const int normalization = GetPrefInt("audiofilter.volume.normalization");
     if (normalization > 2 && !task.audioStreams.empty()) {
-        std::string gains = Line("%s: ", GuiText("gain_applied"));
+        std::string gains = Labelled("gain_applied");
         const double base = GetPrefFloat("audiofilter.volume.gain");
         for (size_t i = 0; i < task.audioStreams.size(); ++i) {
             const AudioStreamInfo& a = task.audioStreams[i];
             const double gain = normalization == 4 ? (a.volume + a.peak) / 2.0 : a.volume;
             if (i) gains += "/";
-            gains += Line("%.2f dB", base + gain);
+            gains += FormatFixed(base + gain, 2) + " dB";
             if (normalization == 4) break;
         }
         sink.Add(gains);
