@@ -2,6 +2,7 @@
 
 #include "core/host/logger.h"
 #include "kzcommon/file_utils.h"
+#include "platform/pipe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,21 +79,8 @@ int CopyFileNoReplace(const std::string& from, const std::string& to) {
     }
     char block[65536];
     bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(in, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t put = ::write(out, block + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) ok = false;
-            else done += put;
-        }
-        if (!ok) break;
-    }
+    for (ssize_t got; ok && (got = ReadFd(in, block, sizeof block)) != 0;)
+        ok = got > 0 && WriteFd(out, block, static_cast<size_t>(got)) == got;
     ::close(in);
     if (::close(out) != 0) ok = false;
     if (ok) return 0;
