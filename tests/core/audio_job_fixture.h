@@ -13,6 +13,7 @@
 #include "core/media/wav_header.h"
 #include "kzcommon/file_utils.h"
 #include "tests/core/memory_reader.h"
+#include "tests/core/program_definitions.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,14 +21,6 @@
 
 #include <string>
 #include <vector>
-
-// The program's preference definitions, defaults and codec definitions.
-inline void LoadProgramDefinitions() {
-    const std::string data = VELQ_SOURCE_DIR "/data/";
-    ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-    ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-    ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-}
 
 class AudioJobFixture : public ::testing::Test {
 protected:

@@ -26,6 +26,7 @@
 #include "server/streaming_handlers.h"
 #include "sources/scan_probes_install.h"
 #include "sources/source_factory.h"
+#include "tests/core/program_definitions.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_program.h"
@@ -81,12 +82,7 @@ inline bool NoChildLeftWithin(int milliseconds) {
 class LiveItemsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-        char languages[256] = {};
-        CoreStrings().Load((data + "lang.xml").c_str(), "kzcore", 0, languages, sizeof languages);
+        ASSERT_NO_FATAL_FAILURE(LoadProgramDefinitionsAndStrings());
         clips_ = new TempDir;
         chmod(clips_->path().c_str(), 0755);  // VLC runs as nobody and reads nothing here, but may look
         ClipSpec spec;

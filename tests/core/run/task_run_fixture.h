@@ -23,6 +23,7 @@
 #include "kzcommon/file_utils.h"
 #include "sources/scan_probes_install.h"
 #include "sources/source_factory.h"
+#include "tests/core/program_definitions.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,12 +51,7 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
 class TaskRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string data = VELQ_SOURCE_DIR "/data/";
-        ASSERT_EQ(0, LoadCoreDefinitions(false, (data + "kzcore.xml").c_str(), 0, "VelquarionPrefs"));
-        ASSERT_EQ(0, LoadPresetFile((data + "defaults.xml").c_str(), nullptr, false));
-        ASSERT_EQ(0, LoadCodecDefs(false, (data + "kzcodecs.xml").c_str(), 0));
-        char languages[256] = {};
-        CoreStrings().Load((data + "lang.xml").c_str(), "kzcore", 0, languages, sizeof languages);
+        ASSERT_NO_FATAL_FAILURE(LoadProgramDefinitionsAndStrings());
     }
     static void TearDownTestSuite() { ThePrefs().Clear(); }
 
