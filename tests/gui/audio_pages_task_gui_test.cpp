@@ -103,11 +103,8 @@ protected:
         StopTask(nullptr);
         WaitTranscodeThreads(30000);
         ClosePage();
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     void ShowTab(int index) {

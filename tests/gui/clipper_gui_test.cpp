@@ -73,11 +73,8 @@ protected:
         if (TheClipper().hwnd) SendWindowMessage(TheClipper().hwnd, MsgClose, 0, 0);
         PumpFor(50);
         g_watched = nullptr;
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     Task* AddTask(const std::string& path, int32_t duration) {

@@ -144,10 +144,7 @@ protected:
     void TearDown() override {
         if (TheCropper().hwnd) TheCropper().OnClicked(IdOk, 0, nullptr);
         PumpFor(50);
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
+        shell_test::RemoveRealEngine();
         ShellTest::TearDown();
     }
 };

@@ -57,10 +57,7 @@ protected:
         main_.Destroy();
         SetMainWindow(nullptr);
         ShutdownDiscAccess();
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
+        shell_test::RemoveRealEngine();
         ShellTest::TearDown();
     }
     // The dialog opened on a disc root of that type.

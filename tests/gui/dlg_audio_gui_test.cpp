@@ -108,11 +108,8 @@ protected:
         SetFileChooser(nullptr);
         SetCommandServices(CommandServices{});
         ClosePage();
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
-        AppHost().jobMutex.reset();
-        GetEngineHost().httpPort = 0;
-        SetEngineHost(nullptr);
+        shell_test::RemoveRealEngine();
+        AppHost().httpPort = 0;
         ShellTest::TearDown();
     }
     void ShowTab(int index) {

@@ -30,10 +30,7 @@ protected:
     }
     void TearDown() override {
         ClosePage();
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
+        shell_test::RemoveRealEngine();
         OptionPageGuiTest::TearDown();
     }
     CDlgMuxer* muxer_ = nullptr;

@@ -84,11 +84,8 @@ protected:
         Stats().Close();
         main_.Destroy();
         SetMainWindow(nullptr);
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     static CDlgStats& Stats() { return TheStatsWindow(); }

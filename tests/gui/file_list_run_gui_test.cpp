@@ -71,11 +71,8 @@ protected:
         WaitTranscodeThreads(30000);
         main_.Destroy();
         SetMainWindow(nullptr);
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     CDlgMain main_;

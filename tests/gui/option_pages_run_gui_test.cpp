@@ -107,13 +107,10 @@ protected:
         StopTask(nullptr);
         WaitTranscodeThreads(30000);
         ClosePage();
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         SetFileChooser(nullptr);
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
         AppHost().encodingSpeed = 0.0f;
-        SetEngineHost(nullptr);
         fonts_.reset();
         OptionPageGuiTest::TearDown();
     }

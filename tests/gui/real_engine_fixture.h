@@ -8,6 +8,7 @@
 #include "core/job/muxer_table.h"
 #include "core/prefs/prefs.h"
 #include "core/tasks/engine_state.h"
+#include "core/tasks/task_queue.h"
 #include "core/tools/codec_defs.h"
 #include "encoders/encoder_factory_install.h"
 #include "encoders/muxers.h"
@@ -38,6 +39,14 @@ inline void InstallRealEngine() {
     SetEngineHost(&AppHost());
     AppHost().jobMutex = std::make_unique<std::timed_mutex>();
     AppHost().taskMode = 0;
+}
+
+// Undoes InstallRealEngine: the queue emptied, the multiplexer table and the job mutex gone, no engine host.
+inline void RemoveRealEngine() {
+    ResetTaskTable(TheEngineState());
+    DestroyMuxerTable();
+    AppHost().jobMutex.reset();
+    SetEngineHost(nullptr);
 }
 
 }  // namespace shell_test

@@ -93,11 +93,8 @@ protected:
         WaitTranscodeThreads(30000);
         DiscardQuitMessage();
         ActionOnFinish = 0;
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     static void ReleaseStarts() {

@@ -77,11 +77,8 @@ protected:
         StopTask(nullptr);
         WaitTranscodeThreads(30000);
         ClosePage();
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     // Runs the queued task into a folder of its own; the one file it made, or "".

@@ -89,11 +89,8 @@ protected:
         main_.Destroy();
         SetMainWindow(nullptr);
         InstallTaskList();  // the real services again
-        ResetTaskTable(TheEngineState());
-        DestroyMuxerTable();
+        shell_test::RemoveRealEngine();
         AppHost().callback = nullptr;
-        AppHost().jobMutex.reset();
-        SetEngineHost(nullptr);
         ShellTest::TearDown();
     }
     // The answer of one call, made from another thread while this one runs the GUI.
