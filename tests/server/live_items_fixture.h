@@ -200,6 +200,46 @@ protected:
         return rate.substr(0, rate.find('\n'));
     }
 
+    struct VlcPlayed {
+        bool ran = false;      // false when VLC is missing or cannot be run as another user
+        int exitCode = -1;
+        std::string video;     // ffprobe's width, height and frame count of the pictures shown
+        std::string audio;     // ffprobe's duration of the sound played
+    };
+    // What VLC plays of a URL (a stream or a playlist): its pictures and sound
+    // go to files, so a run that opened nothing shows. VLC refuses to run as
+    // root: it plays as nobody.
+    VlcPlayed PlayWithVlc(const std::string& url) {
+        VlcPlayed played;
+        if (!ToolAvailable("vlc") || (geteuid() == 0 && !ToolAvailable("setpriv"))) return played;
+        const std::string room = dir.file("vlc");
+        mkdir(room.c_str(), 0777);
+        chmod(room.c_str(), 0777);
+        chmod(dir.path().c_str(), 0755);
+        const std::string pictures = room + "/shown.y4m";
+        const std::string sound = room + "/played.wav";
+        std::vector<std::string> vlc = {"env", "HOME=" + room, "vlc", "-I", "dummy", "--play-and-exit",
+                                        "--vout=yuv", "--yuv-yuv4mpeg2", "--yuv-file=" + pictures,
+                                        "--aout=afile", "--audiofile-file=" + sound, url};
+        if (geteuid() == 0)
+            vlc.insert(vlc.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        played.ran = true;
+        played.exitCode = RunProgram(vlc).exitCode;
+        played.video = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                   "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1",
+                                   pictures})
+                           .output;
+        played.audio = RunProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                   "default=noprint_wrappers=1", sound})
+                           .output;
+        return played;
+    }
+    // The figure after "key=" in ffprobe's text, or -1.
+    static double ProbedFigure(const std::string& probe, const std::string& key) {
+        const size_t at = probe.find(key + "=");
+        return at == std::string::npos ? -1.0 : std::atof(probe.c_str() + at + key.size() + 1);
+    }
+
     static inline TempDir* clips_ = nullptr;
     static inline std::string clip_;
     TempDir dir;

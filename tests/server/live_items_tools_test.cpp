@@ -31,16 +31,11 @@ TEST_F(LiveItemsTest, VideoItemIsH264AndSoundInMpegTsThatPlayersPlayThrough) {
                                                  "-loglevel", "error", url});
         EXPECT_EQ(0, played.exitCode);
     }
-    // VLC refuses to run as root: it plays as nobody.
-    if (ToolAvailable("vlc") && (geteuid() != 0 || ToolAvailable("setpriv"))) {
-        const std::string home = dir.file("vlc-home");
-        mkdir(home.c_str(), 0777);
-        chmod(home.c_str(), 0777);
-        std::vector<std::string> vlc = {"env", "HOME=" + home, "vlc", "-I", "dummy", "--play-and-exit",
-                                        "--vout=dummy", "--aout=dummy", url};
-        if (geteuid() == 0)
-            vlc.insert(vlc.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        EXPECT_EQ(0, RunProgram(vlc).exitCode);
+    const VlcPlayed vlc = PlayWithVlc(url);
+    if (vlc.ran) {
+        EXPECT_EQ(0, vlc.exitCode);
+        EXPECT_NEAR(75, ProbedFigure(vlc.video, "nb_read_frames"), 5) << vlc.video;
+        EXPECT_NEAR(3.0, ProbedFigure(vlc.audio, "duration"), 0.3) << vlc.audio;
     }
     // The queue's own task is left as it was.
     EXPECT_EQ(TaskState::Ready, GetTaskState(task));

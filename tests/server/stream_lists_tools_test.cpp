@@ -79,6 +79,17 @@ TEST_F(StreamListsTest, MediaPlaylistNamesEveryItemByItsAddressAndOneLineBreakAd
     EXPECT_NE(std::string::npos, probe.find("codec_name=h264")) << url << "\n" << probe;
 }
 
+TEST_F(StreamListsTest, VlcPlaysTheFirstEntryOfThePlaylist) {
+    ASSERT_TRUE(QueueTagged(clip_, "Band", "Song"));
+    ScanTask(GetTask(0), false);
+    const VlcPlayed vlc = PlayWithVlc(Url("/playlist.m3u"));
+    if (!vlc.ran) GTEST_SKIP() << "needs vlc, and setpriv when run as root";
+    EXPECT_EQ(0, vlc.exitCode);
+    EXPECT_EQ(320, ProbedFigure(vlc.video, "width")) << vlc.video;
+    EXPECT_NEAR(75, ProbedFigure(vlc.video, "nb_read_frames"), 5) << vlc.video;
+    EXPECT_NEAR(3.0, ProbedFigure(vlc.audio, "duration"), 0.3) << vlc.audio;
+}
+
 TEST_F(StreamListsTest, QueuePlaylistNamesSourcesAndOmitsUnknownDurations) {
     ASSERT_TRUE(QueueTagged(clip_, nullptr, "Title\r\nOne"));
     ASSERT_TRUE(Queue("/media/b\nc.mp4"));
