@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     EngineHost& host = GetEngineHost();
     host.jobMutex = std::make_unique<std::timed_mutex>();
     host.taskMode = static_cast<int32_t>(TaskMode::Streaming);
+    // The engine's start counts the processors; the decoders' threads follow that count.
+    host.processorCount = static_cast<int32_t>(std::thread::hardware_concurrency());
     InitEngineState(TheEngineState());
     Task* task = AllocTask(argv[3]);
     if (!task || AppendTask(task) < 0) return 1;
