@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 class CEncoder;
@@ -42,30 +43,40 @@ public:
     ~JobWorker() { Close(); }
 
     // Runs routine(job) on a new thread, with the thread priority of the
-    // preferences when prioritised.
+    // preferences when prioritised. When the system gives no thread, the
+    // worker counts as one whose routine returned at once, so the run sees
+    // its pass fail instead of the exception ending the program.
     template <class Routine>
     void Start(Routine routine, TranscodeJob* job, bool prioritised) {
         Close();
         ended_ = std::make_shared<std::atomic<bool>>(false);
         std::shared_ptr<std::atomic<bool>> ended = ended_;
-        slot_ = std::thread([routine, job, prioritised, ended] {
-            if (prioritised) SetThreadPriorityFromPrefs(static_cast<pid_t>(gettid()));
-            routine(job);
-            ended->store(true, std::memory_order_release);
+        try {
+            slot_ = std::thread([routine, job, prioritised, ended] {
+                if (prioritised) SetThreadPriorityFromPrefs(static_cast<pid_t>(gettid()));
+                routine(job);
+                ended->store(true, std::memory_order_release);
+                NotifyWorkerEnded();
+            });
+        } catch (const std::system_error&) {
+            refused_ = true;
+            ended_->store(true, std::memory_order_release);
             NotifyWorkerEnded();
-        });
+        }
     }
-    // A thread was started and not yet closed.
-    bool Exists() const { return slot_.joinable(); }
+    // A thread was started (or refused) and not yet closed.
+    bool Exists() const { return slot_.joinable() || refused_; }
     bool Ended() const { return Exists() && ended_->load(std::memory_order_acquire); }
     // Waits up to that long for the routine to return; true when it has or no thread exists.
     bool WaitEnded(int milliseconds) const;
     // Joins the thread; call it once the routine has returned or its child is gone.
     void Close() {
         if (slot_.joinable()) slot_.join();
+        refused_ = false;
     }
 
 private:
     std::thread& slot_;
     std::shared_ptr<std::atomic<bool>> ended_;
+    bool refused_ = false;  // the last Start got no thread
 };
