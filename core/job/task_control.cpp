@@ -3,6 +3,7 @@
 #include "core/job/audio_encoder.h"
 #include "core/host/core_strings.h"
 #include "core/host/host_event.h"
+#include "core/job/running_job.h"
 #include "core/tasks/task_queue.h"
 #include "core/job/transcode_job.h"
 #include "core/job/video_encoder.h"
@@ -26,12 +27,15 @@ int32_t StopTask(Task* task) { return SetTaskState(task, TaskState::Stopping); }
 
 int PauseTask(Task* task) {
     if (!task) return -1;
-    TranscodeJob* job = task->job;
-    TaskState state = GetTaskState(task);
-    if (!job || (state != TaskState::Encoding && state != TaskState::Paused)) return 0;
-    bool resume = state == TaskState::Paused;
-    if (job->videoSource) job->videoSource->ResumeProcess(resume);
-    ForEachEncoder(*job, [resume](CEncoder& encoder) { encoder.ResumeProcess(resume); });
+    const TaskState state = GetTaskState(task);
+    if (state != TaskState::Encoding && state != TaskState::Paused) return 0;
+    const bool resume = state == TaskState::Paused;
+    // Under the job's locks: its worker may be replacing or freeing its tools meanwhile.
+    const bool running = WithRunningJob(task, [resume](TranscodeJob& job) {
+        if (job.videoSource) job.videoSource->ResumeProcess(resume);
+        ForEachEncoder(job, [resume](CEncoder& encoder) { encoder.ResumeProcess(resume); });
+    });
+    if (!running) return 0;
     const char* status = CoreStrings().GetString(resume ? "transcode_resuming" : "transcode_paused");
     SendHostEvent(HostEvent::StatusText, HostArg(status));
     SetTaskState(task, resume ? TaskState::Encoding : TaskState::Paused);
@@ -40,12 +44,11 @@ int PauseTask(Task* task) {
 
 int SetTaskPriority(Task* task, uint32_t priorityClass) {
     if (!task) return -1;
-    for (int i = 0; i < task->jobCount; ++i) {
-        TranscodeJob* job = task->job;
-        if (!job) return -1;
-        ForEachEncoder(*job, [priorityClass](CEncoder& encoder) { encoder.SetPriority(priorityClass); });
-    }
-    return 0;
+    if (task->jobCount <= 0) return 0;
+    const bool running = WithRunningJob(task, [priorityClass](TranscodeJob& job) {
+        ForEachEncoder(job, [priorityClass](CEncoder& encoder) { encoder.SetPriority(priorityClass); });
+    });
+    return running ? 0 : -1;
 }
 
 void SetTaskError(TaskError code, Task* task) {

@@ -30,12 +30,6 @@ constexpr int64_t kProgressCacheMs = 100;
 // Estimates are not made for media of this length or more.
 constexpr int64_t kLongestEstimatedMs = 10800000;
 
-// Held while a task's job is set or cleared, and while a reader uses it.
-std::mutex& JobAccessMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 // The size of a file in bytes; false when it cannot be read.
 bool FileBytes(const std::string& path, int64_t* bytes) {
     struct stat info {};
@@ -195,39 +189,6 @@ float ToolsUsage(int kind) {
 }
 
 }  // namespace
-
-void SetTaskJob(Task* task, TranscodeJob* job) {
-    if (!task) return;
-    std::lock_guard<std::mutex> lock(JobAccessMutex());
-    task->job = job;
-    // A run uses one job; the priority and figure walks go over this many.
-    task->jobCount = job ? 1 : 0;
-}
-
-std::string RunningJobOutput(Task* task) {
-    if (!task) return std::string();
-    std::lock_guard<std::mutex> lock(JobAccessMutex());
-    TranscodeJob* job = task->job;
-    if (!job) return std::string();
-    std::lock_guard<std::recursive_mutex> hold(job->mutex);
-    return job->outputFile;
-}
-
-bool HasRunningJob(Task* task) {
-    if (!task) return false;
-    std::lock_guard<std::mutex> lock(JobAccessMutex());
-    return task->job != nullptr;
-}
-
-bool WithRunningJob(Task* task, const std::function<void(TranscodeJob&)>& use) {
-    if (!task) return false;
-    std::lock_guard<std::mutex> lock(JobAccessMutex());
-    TranscodeJob* job = task->job;
-    if (!job) return false;
-    std::lock_guard<std::recursive_mutex> hold(job->mutex);
-    use(*job);
-    return true;
-}
 
 void CountTaskDone(Task* task) {
     {

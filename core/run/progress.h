@@ -2,10 +2,10 @@
 // their outputs will weigh and how busy the machine is: figures for the
 // windows and the web server, read on their threads while the workers run.
 //
-// A task's job is only reached under the job-access lock (SetTaskJob sets
-// and clears the task's job under it) and then under the job's own mutex, so
-// a reader never meets a job that its worker is destroying.
+// A task's job is reached as core/job/running_job.h says.
 #pragma once
+
+#include "core/job/running_job.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,16 +28,6 @@ enum ResourceKind : int {
     ResourceMemoryFree = 5,
 };
 
-// Gives the task its running job (its job count 1), or takes it away (null,
-// count 0) before the job is destroyed.
-void SetTaskJob(Task* task, TranscodeJob* job);
-// The output file of the task's running job; empty without a job.
-std::string RunningJobOutput(Task* task);
-// Whether the task has a running job now.
-bool HasRunningJob(Task* task);
-// Calls use with the task's running job under the job-access lock and the
-// job's mutex; false, without a call, when it has none.
-bool WithRunningJob(Task* task, const std::function<void(TranscodeJob&)>& use);
 // Counts a finished task as done in the run's figures (its progress 100 %,
 // the done count raised) and makes it Done in one step for the readers of
 // the queue progress, then tells the host of the state.

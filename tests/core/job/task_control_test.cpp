@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -74,6 +76,22 @@ TEST_F(TaskControlTest, PauseSuspendsAndResumesTheChildren) {
     EXPECT_EQ(TaskState::Encoding, GetTaskState(task));
     EXPECT_EQ('S', WaitForState(first.GetProcessId(), 'S'));
     EXPECT_EQ(-1, PauseTask(nullptr));
+}
+
+TEST_F(TaskControlTest, PauseAndPriorityWaitWhileTheWorkerHoldsItsJob) {
+    SetTaskState(task, TaskState::Encoding);
+    std::unique_lock<std::recursive_mutex> worker(job.mutex);  // as a worker replacing its tools
+    auto paused = std::async(std::launch::async, [this] { return PauseTask(task); });
+    auto lowered = std::async(std::launch::async, [this] { return SetTaskPriority(task, IdlePriorityClass); });
+    EXPECT_EQ(std::future_status::timeout, paused.wait_for(std::chrono::milliseconds(200)));
+    EXPECT_EQ(std::future_status::timeout, lowered.wait_for(std::chrono::milliseconds(0)));
+    EXPECT_EQ(TaskState::Encoding, GetTaskState(task));
+    worker.unlock();
+    EXPECT_EQ(0, paused.get());
+    EXPECT_EQ(0, lowered.get());
+    EXPECT_EQ(TaskState::Paused, GetTaskState(task));
+    EXPECT_EQ(19, getpriority(PRIO_PROCESS, first.GetProcessId()));
+    ASSERT_EQ(0, PauseTask(task));  // resumed, so the fixture's children end as they started
 }
 
 TEST_F(TaskControlTest, PriorityReachesEveryEncoderInUse) {
