@@ -11,6 +11,7 @@
 #include "encoders/vpx_encoder.h"
 #include "encoders/wm_encoder.h"
 #include "encoders/x264_encoder.h"
+#include "encoders/xvid_encoder.h"
 #include "kzcommon/value_utils.h"
 
 std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
@@ -24,6 +25,7 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
         case VideoEncoderTheora: return std::make_unique<CTheoraEncoder>();
         case VideoEncoderWindowsMedia: return std::make_unique<CWMEnc>();
+        case VideoEncoderXvid: return std::make_unique<CXvid>();
         default: break;
     }
     Logger log("VideoEnc");
