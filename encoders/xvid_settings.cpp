@@ -3,11 +3,8 @@
 #include "core/media/color_space.h"
 #include "core/prefs/pref_access.h"
 
-extern "C" {
-#include <libavutil/rational.h>
-}
-
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -60,8 +57,20 @@ int XvidVopPreset(int item) { return Nearest(kVopPresets, item); }
 int XvidMotionPreset(int item) { return Nearest(kMotionPresets, item); }
 
 XvidFraction XvidQualityQuantiser(int quality) {
-    const AVRational q = av_d2q((100 - quality) * 30 / 100.0 + 1, kMaxQuantiserBase);
-    return {q.num, q.den};
+    // Only the denominator is bounded: libavutil's av_d2q bounds the numerator
+    // too, which would turn 21.1 into 127/6.
+    const double quantiser = (100 - quality) * 30 / 100.0 + 1;
+    XvidFraction best{static_cast<int>(std::lround(quantiser)), 1};
+    double bestError = std::fabs(quantiser - best.increment);
+    for (int base = 2; base <= kMaxQuantiserBase && bestError > 1e-9; ++base) {
+        const int increment = static_cast<int>(std::lround(quantiser * base));
+        const double error = std::fabs(quantiser - static_cast<double>(increment) / base);
+        if (error < bestError - 1e-12) {
+            best = {increment, base};
+            bestError = error;
+        }
+    }
+    return best;
 }
 
 int XvidMaxKeyInterval(int keyint, int fpsNum, int fpsDen) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +140,9 @@ TEST_F(XvidTools, BitrateAndQuantiserReachTheLibrary) {
         Encode(frames, kI420Bytes, output, run.passes);
         EXPECT_EQ("mpeg4,160,120," + std::to_string(kFrames), ProbeVideo(output));
         EXPECT_NEAR(run.bitrate, Kbps(output), run.bitrate * 0.35) << GetFileBytes(output.c_str());
+        // One pass runs the first-pass plug-in beside the single-pass one, so its statistics are written too.
+        EXPECT_TRUE(FileExist(PassLog().c_str()));
+        RemoveFile(PassLog().c_str(), 0);
     }
     // Quality mode: a fixed quantiser of 1 (quality 100) against 31 (quality 0).
     long long sizes[2] = {};
@@ -193,6 +198,35 @@ TEST_F(XvidTools, StreamedOutputIsReadThroughThePipe) {
     const std::string copy = dir.file("copy.m4v");
     ASSERT_TRUE(WriteFile(copy, streamed));
     EXPECT_EQ("mpeg4,160,120," + std::to_string(kFrames), ProbeVideo(copy));
+}
+
+TEST_F(XvidTools, PauseHoldsFramesAndProgressCountsTheStream) {
+    CXvid encoder;
+    scene.Attach(encoder);
+    ASSERT_TRUE(encoder.Open(&scene.job));
+    EXPECT_FALSE(encoder.Open(&scene.job)) << "the library is still loaded";
+    ASSERT_TRUE(encoder.Run(dir.file("paused.m4v").c_str()));
+    const std::string frames = ReadFile(i420);
+    EXPECT_TRUE(encoder.ResumeProcess(false));
+    std::atomic<int> written{0};
+    std::thread writer([&] { written = encoder.WriteVideo(frames.data(), kI420Bytes); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(0, written.load()) << "a paused encoder takes no frame";
+    EXPECT_TRUE(encoder.ResumeProcess(true));
+    writer.join();
+    EXPECT_EQ(kI420Bytes, written.load());
+    for (int i = 1; i < kFrames; ++i) ASSERT_EQ(kI420Bytes, encoder.WriteVideo(frames.data() + i * kI420Bytes, kI420Bytes));
+    VideoProgress progress;
+    progress.frames = kFrames;
+    EXPECT_TRUE(encoder.WaitStarted(&progress));
+    const long long bytes = static_cast<long long>(encoder.outputBytes);
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(bytes / 1024, progress.outputKB);
+    EXPECT_EQ(kFps * bytes / kFrames / 128, progress.videoBitrate);
+    EXPECT_GE(encoder.GetCpuUsage(), 0.0f);
+    encoder.Finish(0);
+    encoder.Close();
+    EXPECT_EQ(-1.0f, encoder.GetCpuUsage());
 }
 
 TEST_F(XvidTools, VersionTextNamesTheBuildAndItsFeatures) {
