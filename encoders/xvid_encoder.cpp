@@ -39,7 +39,9 @@ const char* LibraryPath() {
 }  // namespace
 
 CXvid::CXvid() {
-    flags = VideoEncVideoOnly | VideoEncReportsBitrate;
+    // No console: without a child the job's heartbeat would end at once, and
+    // a pass without sound of its own ends when its heartbeat does.
+    flags = VideoEncVideoOnly | VideoEncReportsBitrate | VideoEncNoConsole;
     extension = "m4v";
 }
 

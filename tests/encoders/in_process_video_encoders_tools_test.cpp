@@ -70,6 +70,8 @@ TEST_F(InProcessVideoTasks, XvidEncodesIntoAviInOneAndTwoPasses) {
     Set("overall.container.muxer", "4");
     Set("overall.video.format", "Xvid");
     Set("overall.video.bitrate", "150");
+    // At twice real time each pass lasts a second: a pass that ended before its frames did would show.
+    Set("overall.generic.encodingSpeed", "2");
     for (const char* mode : {"Average Bitrate", "Two-pass"}) {
         SCOPED_TRACE(mode);
         Set("overall.video.mode", mode);

@@ -146,7 +146,7 @@ TEST_F(XvidSettings, MissingLibraryFailsTheOpenNamingIt) {
     Set("videoenc.xvid.path", missing.c_str());
     job.format = VideoFormat{kColorI420, 64, 48, 'p', 25, 1, 1, 1, 0};
     CXvid encoder;
-    EXPECT_EQ(static_cast<uint32_t>(VideoEncVideoOnly | VideoEncReportsBitrate), encoder.flags);
+    EXPECT_EQ(static_cast<uint32_t>(VideoEncVideoOnly | VideoEncReportsBitrate | VideoEncNoConsole), encoder.flags);
     EXPECT_STREQ("m4v", encoder.GetExtension());
     ASSERT_TRUE(encoder.SetVideoFormat(&job.format, nullptr));
     EXPECT_FALSE(encoder.Open(&job));
