@@ -140,7 +140,7 @@ void CXvid::SetFrameRecord(const TranscodeJob& job) {
     frame_.length = -1;
     frame_.volFlags = XvidVolFlags(format.fieldOrder);
     frame_.pixelAspect = kXvidPixelAspectGiven;
-    // An aspect the source does not give is square: xvidcore refuses a ratio with a zero term.
+    // A ratio with a zero term is no valid aspect in the stream: one the source does not give is square.
     const bool aspectGiven = format.aspectNum > 0 && format.aspectDen > 0;
     frame_.pixelAspectWidth = aspectGiven ? format.aspectNum : 1;
     frame_.pixelAspectHeight = aspectGiven ? format.aspectDen : 1;
