@@ -4,6 +4,7 @@
 #include "core/prefs/pref_access.h"
 #include "encoders/amv_encoder.h"
 #include "encoders/cuda_encoder.h"
+#include "encoders/dirac_encoder.h"
 #include "encoders/ffmpeg_encoder.h"
 #include "encoders/intel_encoder.h"
 #include "encoders/jm_encoder.h"
@@ -11,6 +12,7 @@
 #include "encoders/vpx_encoder.h"
 #include "encoders/wm_encoder.h"
 #include "encoders/x264_encoder.h"
+#include "encoders/xvid_encoder.h"
 #include "kzcommon/value_utils.h"
 
 std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
@@ -24,6 +26,8 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderAmv: return std::make_unique<CAMVEncoder>();
         case VideoEncoderTheora: return std::make_unique<CTheoraEncoder>();
         case VideoEncoderWindowsMedia: return std::make_unique<CWMEnc>();
+        case VideoEncoderXvid: return std::make_unique<CXvid>();
+        case VideoEncoderDirac: return std::make_unique<CDirac>();
         default: break;
     }
     Logger log("VideoEnc");

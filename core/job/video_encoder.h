@@ -69,7 +69,7 @@ public:
     // check waits: Launch starts the child (false when it cannot), StartHeld
     // waits out what is left of the 250 ms and is false when a video-taking
     // child has ended, unless it ended well after its input had ended.
-    bool Launch(const char* command);
+    virtual bool Launch(const char* command);
     bool StartHeld();
     virtual bool WriteAudioHeader(const WavHeader& header);
     // The command line Prepare built, its "$(" variables not yet expanded.
