@@ -106,22 +106,14 @@ bool CImageSeqSource::OpenVideo(Task* task, TranscodeJob* job) {
 
 SDL_Rect CImageSeqSource::DeliveredPart(const Task& task, const SDL_Surface& picture) const {
     SDL_Rect part{0, 0, 0, 0};
-    if (sourceAppliesFilters && GetPrefInt("videofilter.crop.mode")) {
-        CropRect crop, expand;
-        const OutputPicture output{format.width, format.height, 0.0f, std::string()};
-        if (ComputeCropExpand(task, output, crop, expand) && !crop.IsNone() && crop.x >= 0 && crop.y >= 0 &&
-            crop.width > 0 && crop.height > 0 && crop.x + crop.width <= picture.w && crop.y + crop.height <= picture.h)
-            part = SDL_Rect{static_cast<Sint16>(crop.x), static_cast<Sint16>(crop.y), static_cast<Uint16>(crop.width),
-                            static_cast<Uint16>(crop.height)};
-    }
-    if (scale_) return part;
-    // Unscaled, the picture is cut at its right and bottom edges to the delivered size.
-    int32_t width = part.w ? part.w : picture.w;
-    int32_t height = part.h ? part.h : picture.h;
-    FitToChromaSamples(format.colorSpace, &width, &height);
-    if (width == picture.w && height == picture.h && !part.w) return part;
-    part.w = static_cast<Uint16>(width);
-    part.h = static_cast<Uint16>(height);
+    if (!sourceAppliesFilters || !GetPrefInt("videofilter.crop.mode")) return part;
+    CropRect crop, expand;
+    const OutputPicture output{format.width, format.height, 0.0f, std::string()};
+    // A crop that does not lie inside this picture (a slideshow's pictures differ) leaves it whole.
+    if (ComputeCropExpand(task, output, crop, expand) && !crop.IsNone() && crop.x >= 0 && crop.y >= 0 &&
+        crop.width > 0 && crop.height > 0 && crop.x + crop.width <= picture.w && crop.y + crop.height <= picture.h)
+        part = SDL_Rect{static_cast<Sint16>(crop.x), static_cast<Sint16>(crop.y), static_cast<Uint16>(crop.width),
+                        static_cast<Uint16>(crop.height)};
     return part;
 }
 

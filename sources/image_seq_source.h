@@ -45,7 +45,7 @@ public:
 private:
     bool Fail(const std::string& reason);
     // The picture's part that is delivered: the task's crop when the source
-    // crops, cut to whole chroma samples; w 0 for the whole picture.
+    // crops; w 0 for the whole picture.
     SDL_Rect DeliveredPart(const Task& task, const SDL_Surface& picture) const;
     bool ConvertPicture(const SDL_Rect& part);
     // One fading frame blended into the buffer.
