@@ -151,6 +151,32 @@ TEST_F(ImageSeqSourceTest, SlideshowFadesThroughBlack) {
     source.Close();
 }
 
+TEST_F(ImageSeqSourceTest, CrossFadeBlendsTheNextPictureOverTheLastFrame) {
+    Set("videosrc.imagedec.duration", "2000");
+    Set("videosrc.imagedec.transition", "2");
+    Set("videosrc.imagedec.transitionDuration", "400");
+    Task* task = QueuePicture(Picture("red.png", "0xFF0000", 32, 24), 4);
+    QueuePicture(Picture("blue.png", "0x0000FF", 32, 24), 4);
+    CImageSeqSource source;
+    ASSERT_TRUE(Open(source, task));
+    const std::vector<Rgb> frames = ReadAll(source);
+    ASSERT_EQ(100u, frames.size());
+    EXPECT_LT(frames[0][0], 8);  // the first picture comes out of black
+    const Rgb red = frames[11];
+    EXPECT_NEAR(255, red[0], 3);
+    for (int i = 11; i < 50; ++i) EXPECT_EQ(red, frames[i]) << i;  // no fade out: the next picture blends in
+    EXPECT_NEAR(red[0], frames[50][0], 3);
+    // Each frame blends the new picture over the last one: the old one recedes, the new one grows.
+    for (int i = 51; i < 61; ++i) {
+        EXPECT_LE(frames[i][0], frames[i - 1][0]) << i;
+        EXPECT_GE(frames[i][2], frames[i - 1][2]) << i;
+    }
+    EXPECT_GT(frames[55][0], 20);
+    EXPECT_GT(frames[55][2], 100);
+    EXPECT_EQ(0, frames[70][0]);
+    EXPECT_NEAR(255, frames[70][2], 3);
+}
+
 TEST_F(ImageSeqSourceTest, StillsAndGroupLength) {
     Set("videosrc.imagedec.duration", "4000");
     std::vector<Task*> tasks;
