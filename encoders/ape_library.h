@@ -3,6 +3,8 @@
 // "audioenc.ape.path" and none is linked.
 #pragma once
 
+#include "sources/ape_decompress_library.h"
+
 #include <cstdint>
 
 // The input format handed to the compressor (Windows' WAVEFORMATEX layout, 18 bytes).
@@ -19,12 +21,7 @@ struct ApeWaveFormat {
 #pragma pack(pop)
 static_assert(sizeof(ApeWaveFormat) == 18);
 
-// The interface version the compressor is written against.
-constexpr int kApeInterfaceVersion = 3990;
-
 using ApeCompressor = void*;
-// 0 when the library serves that interface version.
-using ApeGetInterfaceCompatibility = int (*)(int version, int displayWarnings, void* parentWindow);
 using ApeCompressCreate = ApeCompressor (*)(int* errorCode);
 using ApeCompressDestroy = void (*)(ApeCompressor compressor);
 // maxAudioBytes -1: the size is not known in advance; headerBytes -1: the

@@ -2,7 +2,9 @@
 
 #include "core/run/task_checks.h"
 #include "core/job/task_scan.h"
+#include "sources/ape_decoder.h"
 #include "sources/cd_audio_source.h"
+#include "sources/image_seq_source.h"
 #include "sources/media_identify.h"
 #include "sources/media_info.h"
 
@@ -44,7 +46,9 @@ void InstallScanProbes() {
     probes.identifyAhead = IdentifyAhead;
     probes.analyzeStream = AnalyzeStream;
     probes.mediaInfoReport = MediaInfoReport;
+    probes.apeInfo = ProbeApeTask;
     probes.cdTrackInfo = ProbeCdaTask;
+    probes.imageSequence = ProbeImageSequence;
     SetScanProbes(probes);
     SetTaskScanner(ScanForChecks);
 }

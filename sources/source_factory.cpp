@@ -5,10 +5,12 @@
 #include "core/job/source_factory.h"
 #include "core/job/video_source.h"
 #include "kzcommon/value_utils.h"
+#include "sources/ape_decoder.h"
 #include "sources/cd_audio_source.h"
 #include "sources/decoder_audio_source.h"
 #include "sources/ffmpeg_audio_source.h"
 #include "sources/ffmpeg_video_source.h"
+#include "sources/image_seq_source.h"
 #include "sources/jm_video_source.h"
 #include "sources/mencoder_audio_source.h"
 #include "sources/mencoder_video_source.h"
@@ -46,7 +48,7 @@ const Family<CAudioSource> kAudioFamilies[] = {
     {"LAME Decoder", Make<CAudioSource, CLameDecoder>},
     {"FLAC Decoder", Make<CAudioSource, CFLACDecoder>},
     {"WavPack Decoder", Make<CAudioSource, CWavPackDecoder>},
-    {"APE Decoder", nullptr},
+    {"APE Decoder", Make<CAudioSource, CAPEDecoder>},
     {"Waveform File", Make<CAudioSource, CWaveFileSource>},
     {"Waveform Channel Composer", Make<CAudioSource, CMultiWaveFileSource>},
     {"CD Audio", Make<CAudioSource, CCDAudioSource>},
@@ -62,7 +64,7 @@ const Family<CVideoSource> kVideoFamilies[] = {
     {"JM Decoder", Make<CVideoSource, CJMDecSource>},
     {"AviSynth", nullptr},  // through AVIFile
     {"DShow Capture", nullptr},
-    {"Image Decoder", nullptr},
+    {"Image Decoder", NewImageSeqSource},
     {"Default Source", Make<CVideoSource, CVideoFileSource>},  // raw video file
 };
 

@@ -1,11 +1,14 @@
-// A fake Monkey's Audio library for the compressor's tests: no such library
-// exists on this system. It serves the six entry points the compressor
-// calls, records each call (the format record and level included) for the
-// tests to read back, and writes a file of its own: a text line with the
-// format and level, then the samples exactly as they were added.
+// A fake Monkey's Audio library for the compressor's and the decoder's
+// tests: no such library exists on this system. It serves the entry points
+// both call, records each call (the format record and level included) for
+// the tests to read back, and writes a file of its own: a text line with the
+// format and level, then the samples exactly as they were added. Its
+// decompressor reads such files back.
 #include "encoders/ape_library.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -15,6 +18,22 @@ long long g_bytesAdded = 0;
 int g_compatibility = 0;  // what GetInterfaceCompatibility answers
 int g_startResult = 0;    // what c_APECompress_Start answers
 int g_compressorCount = 0;
+int g_decompressorCount = 0;
+int g_getDataResult = 0;  // what c_APEDecompress_GetData answers
+
+struct FakeDecompressor {
+    FILE* file = nullptr;
+    long dataStart = 0;
+    long channels = 0, rate = 0, bits = 0, align = 0;
+    long totalBlocks = 0;
+    long block = 0;  // the next block to read
+};
+
+// A number after "name=" in the file's first line; 0 when missing.
+long FieldOf(const std::string& line, const char* name) {
+    const size_t at = line.find(std::string(" ") + name + "=");
+    return at == std::string::npos ? 0 : std::strtol(line.c_str() + at + std::strlen(name) + 2, nullptr, 10);
+}
 
 struct FakeCompressor {
     FILE* file = nullptr;
@@ -88,13 +107,82 @@ FAKE_EXPORT int c_APECompress_Finish(ApeCompressor compressor, unsigned char* te
     return closed == 0 ? 0 : -1;
 }
 
+FAKE_EXPORT ApeDecompressor c_APEDecompress_Create(const char* path, int* errorCode) {
+    Record(std::string("DecompressCreate ") + path);
+    FILE* file = std::fopen(path, "rb");
+    char line[512] = {};
+    if (!file || !std::fgets(line, sizeof(line), file) || std::strncmp(line, "FAKEAPE ", 8) != 0) {
+        if (file) std::fclose(file);
+        if (errorCode) *errorCode = 1000;
+        return nullptr;
+    }
+    auto* fake = new FakeDecompressor;
+    fake->file = file;
+    fake->dataStart = std::ftell(file);
+    fake->channels = FieldOf(line, "channels");
+    fake->rate = FieldOf(line, "rate");
+    fake->bits = FieldOf(line, "bits");
+    fake->align = FieldOf(line, "align");
+    std::fseek(file, 0, SEEK_END);
+    fake->totalBlocks = fake->align > 0 ? (std::ftell(file) - fake->dataStart) / fake->align : 0;
+    if (errorCode) *errorCode = 0;
+    ++g_decompressorCount;
+    return fake;
+}
+
+FAKE_EXPORT void c_APEDecompress_Destroy(ApeDecompressor decompressor) {
+    Record("DecompressDestroy");
+    auto* fake = static_cast<FakeDecompressor*>(decompressor);
+    std::fclose(fake->file);
+    delete fake;
+    --g_decompressorCount;
+}
+
+FAKE_EXPORT int c_APEDecompress_GetData(ApeDecompressor decompressor, char* buffer, intptr_t blocks,
+                                        intptr_t* blocksRetrieved) {
+    Record("GetData " + std::to_string(blocks));
+    auto* fake = static_cast<FakeDecompressor*>(decompressor);
+    std::fseek(fake->file, fake->dataStart + fake->block * fake->align, SEEK_SET);
+    const size_t got = fake->align > 0 ? std::fread(buffer, static_cast<size_t>(fake->align), static_cast<size_t>(blocks),
+                                                    fake->file)
+                                       : 0;
+    fake->block += static_cast<long>(got);
+    *blocksRetrieved = static_cast<intptr_t>(got);
+    return g_getDataResult;
+}
+
+FAKE_EXPORT int c_APEDecompress_Seek(ApeDecompressor decompressor, intptr_t block) {
+    auto* fake = static_cast<FakeDecompressor*>(decompressor);
+    fake->block = static_cast<long>(block);
+    return 0;
+}
+
+FAKE_EXPORT intptr_t c_APEDecompress_GetInfo(ApeDecompressor decompressor, int id, intptr_t, intptr_t) {
+    const auto* fake = static_cast<FakeDecompressor*>(decompressor);
+    const long long rate = fake->rate > 0 ? fake->rate : 1;
+    switch (id) {
+        case ApeInfoSampleRate: return fake->rate;
+        case ApeInfoBitsPerSample: return fake->bits;
+        case ApeInfoChannels: return fake->channels;
+        case ApeInfoBlockAlign: return fake->align;
+        case ApeInfoCurrentMs: return static_cast<intptr_t>(fake->block * 1000LL / rate);
+        case ApeInfoTotalBlocks: return fake->totalBlocks;
+        case ApeInfoLengthMs: return static_cast<intptr_t>(fake->totalBlocks * 1000LL / rate);
+        case ApeInfoAverageKbps: return static_cast<intptr_t>(fake->rate * fake->align * 8 / 1000);
+        default: return 0;
+    }
+}
+
 // The tests' side.
 FAKE_EXPORT const char* fake_ape_calls() { return g_calls.c_str(); }
 FAKE_EXPORT long long fake_ape_bytes_added() { return g_bytesAdded; }
 FAKE_EXPORT int fake_ape_live_compressors() { return g_compressorCount; }
+FAKE_EXPORT int fake_ape_live_decompressors() { return g_decompressorCount; }
+FAKE_EXPORT void fake_ape_set_decode_result(int result) { g_getDataResult = result; }
 FAKE_EXPORT void fake_ape_reset(int compatibility, int startResult) {
     g_calls.clear();
     g_bytesAdded = 0;
     g_compatibility = compatibility;
     g_startResult = startResult;
+    g_getDataResult = 0;
 }

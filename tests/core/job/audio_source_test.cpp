@@ -43,9 +43,9 @@ TEST_F(AudioSources, FactoryGivesTheDefaultSourceAndNoneForUnbuiltOrUnknownTypes
     EXPECT_TRUE(plain->Open(nullptr));
     char buffer[64];
     EXPECT_EQ(-1, plain->ReadAudio(buffer, sizeof buffer)) << "no decoder: the end at once";
-    for (int type : {10}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
+    for (int type : {4, 5, 6}) EXPECT_FALSE(CreateAudioSource(type)) << "family not built: " << type;
     for (auto [type, name] : {std::pair{1, "MPlayer"}, std::pair{2, "MEncoder"}, std::pair{3, "FFmpeg"}, std::pair{7, "LAME Decoder"},
-                                   std::pair{8, "FLAC Decoder"}, std::pair{9, "WavPack Decoder"}, std::pair{11, "Waveform File"},
+                                   std::pair{8, "FLAC Decoder"}, std::pair{9, "WavPack Decoder"}, std::pair{10, "APE Decoder"}, std::pair{11, "Waveform File"},
                                    std::pair{12, "Waveform Channel Composer"}, std::pair{13, "CD Audio"}}) {
         std::unique_ptr<CAudioSource> built = CreateAudioSource(type);
         EXPECT_STREQ(name, built ? built->GetName() : "none");

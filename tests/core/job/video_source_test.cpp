@@ -52,7 +52,7 @@ TEST_F(VideoSources, FactoryGivesTheDefaultSourceOutsideTheFamilies) {
         EXPECT_EQ(-1, source->ReadFrame(frame)) << "a default source delivers no frames";
     }
     const char* const built[10] = {"MEncoder", "FFmpeg", nullptr, "VLC", "WM Decoder", "JM Decoder",
-                                   nullptr, nullptr, nullptr, "Default Source"};
+                                   nullptr, nullptr, "Image Decoder", "Default Source"};
     for (int type = 0; type <= 9; ++type) {
         std::unique_ptr<CVideoSource> source = CreateVideoSource(type);
         if (built[type])
