@@ -26,22 +26,59 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <functional>
 
 namespace {
 
 using gui_test::DrawsMoreThanAPlainArea;
-using gui_test::Later;
 using gui_test::PumpUntil;
 using gui_test::Screenshot;
 
 constexpr const char* kWatchKey = "overall.automation.watchFolders";
-// Each step runs this long after the one before, inside the dialog's modal loop.
-constexpr int kStepMs = 300;
+// How long a dialog may stay open after the steps before it is closed as a failure.
+constexpr int kLeftOpenTicks = 100;
 
 wxDialog* OpenModalDialog() {
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return dialog;
     return nullptr;
+}
+
+// Runs the steps once a modal dialog is open, looking every 50 ms from a
+// timer of the GUI thread, which also runs inside the dialog's own loop. A
+// dialog the steps should have ended but left open is closed as a failure,
+// so a broken step fails the test rather than hanging it.
+class InDialog {
+public:
+    explicit InDialog(std::function<void(wxDialog*)> steps) : steps_(std::move(steps)) {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        timer_.Start(50);
+    }
+    bool ran() const { return ran_; }
+
+private:
+    void Tick() {
+        wxDialog* dialog = OpenModalDialog();
+        if (!dialog) return;
+        if (!ran_) {
+            ran_ = true;
+            steps_(dialog);
+        } else if (++ticksAfter_ > kLeftOpenTicks) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->EndModal(0);
+        }
+    }
+    std::function<void(wxDialog*)> steps_;
+    wxTimer timer_;
+    bool ran_ = false;
+    int ticksAfter_ = 0;
+};
+
+// Once the toolkit has drawn it, the dialog's screenshot shows more than a plain area.
+bool Drawn(wxDialog* dialog) {
+    return PumpUntil([dialog] { return DrawsMoreThanAPlainArea(Screenshot(GetWindowXid(dialog))); });
 }
 
 WindowHandle Control(int id) {
@@ -112,13 +149,8 @@ TEST_F(WatchDialogsGuiTest, TheWatchListIsEditedStoredAtOnceAndWatchedAfterwards
     int wildcardItems = 1;
     for (int n = 0; n < kFileTypeCount; ++n)
         if (GetFileTypeByIndex(n).category == 1 || GetFileTypeByIndex(n).category == 2) ++wildcardItems;
-    bool shown = false;
     {
-        Later later;
-        later.Run(kStepMs, [&] {
-            wxDialog* dialog = OpenModalDialog();
-            ASSERT_NE(nullptr, dialog);
-            shown = true;
+        InDialog steps([&](wxDialog* dialog) {
             EXPECT_EQ("Watched folders", std::string(dialog->GetTitle().utf8_str()));
             EXPECT_EQ((std::vector<std::string>{"/old/*.*", "/older/*.mkv"}), ListItems());
             WindowHandle combo = Control(WatchWildcardCombo);
@@ -126,7 +158,7 @@ TEST_F(WatchDialogsGuiTest, TheWatchListIsEditedStoredAtOnceAndWatchedAfterwards
             EXPECT_EQ("*.*", GetItemString(combo, 0));
             EXPECT_EQ("*.mp2 (MPEG-1 Layer 2)", GetItemString(combo, 1)) << "the table's order";
             EXPECT_EQ(0, GetSelection(combo));
-            EXPECT_TRUE(DrawsMoreThanAPlainArea(Screenshot(GetWindowXid(dialog)))) << "the screenshot is blank";
+            EXPECT_TRUE(Drawn(dialog)) << "the screenshot stays blank";
 
             Press(WatchBrowseButton);
             EXPECT_EQ(folder_, GetWindowText(Control(WatchFolderField)));
@@ -153,8 +185,8 @@ TEST_F(WatchDialogsGuiTest, TheWatchListIsEditedStoredAtOnceAndWatchedAfterwards
             dialog->Close();
         });
         Services().folderWatcherDialog(main_.hwnd);
+        EXPECT_TRUE(steps.ran());
     }
-    EXPECT_TRUE(shown);
     EXPECT_EQ(folder_ + "/*.mkv", Stored());
     EXPECT_EQ(1, TheFileList().watchedFolders()) << "the watcher restarted on the stored list";
     EXPECT_EQ("*.mkv", TheFileList().PatternText(0));
@@ -163,12 +195,9 @@ TEST_F(WatchDialogsGuiTest, TheWatchListIsEditedStoredAtOnceAndWatchedAfterwards
 
 TEST_F(WatchDialogsGuiTest, TheSequenceDialogsFolderAndWildcardBecomeTheQueuedTasksSource) {
     {
-        Later later;
-        later.Run(kStepMs, [&] {
-            wxDialog* dialog = OpenModalDialog();
-            ASSERT_NE(nullptr, dialog);
+        InDialog steps([&](wxDialog* dialog) {
             EXPECT_EQ("Add an image sequence", std::string(dialog->GetTitle().utf8_str()));
-            EXPECT_TRUE(DrawsMoreThanAPlainArea(Screenshot(GetWindowXid(dialog)))) << "the screenshot is blank";
+            EXPECT_TRUE(Drawn(dialog)) << "the screenshot stays blank";
             Press(WatchAddButton);
             EXPECT_EQ(dialog, OpenModalDialog()) << "without a folder the dialog stays";
             Type(WatchFolderField, folder_);
@@ -176,6 +205,7 @@ TEST_F(WatchDialogsGuiTest, TheSequenceDialogsFolderAndWildcardBecomeTheQueuedTa
             Press(WatchAddButton);
         });
         EXPECT_EQ(1, Services().sequenceDialog(main_.hwnd));
+        EXPECT_TRUE(steps.ran());
     }
     QueueSnapshot queue;
     ASSERT_EQ(1u, queue.tasks().size());
@@ -185,28 +215,20 @@ TEST_F(WatchDialogsGuiTest, TheSequenceDialogsFolderAndWildcardBecomeTheQueuedTa
 
 TEST_F(WatchDialogsGuiTest, ClosingTheSequenceDialogQueuesNothingAndTheMenuOpensBoth) {
     {
-        Later later;
-        later.Run(kStepMs, [] {
-            ASSERT_NE(nullptr, OpenModalDialog());
+        InDialog steps([](wxDialog* dialog) {
             Type(WatchFolderField, "/somewhere");
-            OpenModalDialog()->Close();
+            dialog->Close();
         });
         EXPECT_EQ(0, Services().sequenceDialog(main_.hwnd));
+        EXPECT_TRUE(steps.ran());
     }
     EXPECT_TRUE(QueueSnapshot().tasks().empty());
 
     // The menu commands of both dialogs reach them.
     for (int command : {40383, 40377}) {
-        bool opened = false;
-        Later later;
-        later.Run(kStepMs, [&] {
-            if (wxDialog* dialog = OpenModalDialog()) {
-                opened = true;
-                dialog->Close();
-            }
-        });
+        InDialog steps([](wxDialog* dialog) { dialog->Close(); });
         main_.OnMenuCommand(command);
-        EXPECT_TRUE(PumpUntil([&] { return opened && !OpenModalDialog(); })) << command;
+        EXPECT_TRUE(PumpUntil([&] { return steps.ran() && !OpenModalDialog(); })) << command;
     }
 }
 
