@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 class CFolderWatcher {
 public:

@@ -128,7 +128,7 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
 }
 
 bool ExitApplication(bool saveFiles) {
-    // Its last reports are queued while the workers stop, before the queue is saved.
+    // The folder watcher first: its last reports are queued while the workers stop, before the queue is saved.
     TheFileList().Stop();
     StopStartupThread();
     SetTaskState(nullptr, TaskState::Stopping);
