@@ -50,6 +50,7 @@ bool CFileList::Open(CWindow* parent, int dialogId) {
     if (hwnd) return false;
     TranslateStateNames();
     if (!CreateDialog(&ProgramModule(), dialogId, parent)) return false;
+    StartWatching();
     hwnd->Show();
     return true;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "gui/dialog_window.h"
+#include "gui/folder_watcher.h"
 
 #include <cstdint>
 #include <string>
@@ -39,7 +40,7 @@ void SetFileChooser(FileChooser chooser);
 // Asks through the installed chooser.
 bool ChooseFile(WindowHandle owner, const FileChoice& choice, std::string& chosen);
 
-class CFileList : public CDialogWindow {
+class CFileList : public CDialogWindow, public CFolderWatcher {
 public:
     // False when the window exists already.
     bool Open(CWindow* parent, int dialogId);
@@ -81,6 +82,10 @@ public:
     // How many tasks the adding operations have queued so far.
     int queuedCount() const { return queuedCount_; }
 
+    // --- the folder watcher ---
+    // Watches the folders of "overall.automation.watchFolders" afresh.
+    void StartWatching();
+
     // --- edits of the selected rows ---
     void SetRowStates(TaskState state, bool all);
     void RemoveByState(TaskState state);
@@ -99,7 +104,12 @@ public:
 
     Task* currentTask = nullptr;
 
+protected:
+    // Hands the file to the GUI thread, which queues it unless a task has that source already.
+    bool OnNewFile(const char* folder, const char* name) override;
+
 private:
+    void QueueWatchedFile(const std::string& path);
     wxListCtrl* List() const;
     // True when the rows show exactly the snapshot's tasks; otherwise the list refills.
     bool RowsShowQueue(const QueueSnapshot& snapshot);

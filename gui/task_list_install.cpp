@@ -3,6 +3,7 @@
 #include "gui/command_services.h"
 #include "gui/current_task.h"
 #include "gui/dlg_add_track.h"
+#include "gui/dlg_folder_watcher.h"
 #include "gui/file_list.h"
 #include "gui/gui_helpers.h"
 #include "gui/resource_ids.h"
@@ -133,4 +134,5 @@ void InstallTaskList() {
     services.openClipper = [](WindowHandle owner) { OpenClipper(owner); };
     SetCommandServices(services);
     InstallAddTrackDialog();
+    InstallWatchDialogs();
 }

@@ -9,6 +9,7 @@
 #include "core/engine/web_server_link.h"
 #include "gui/data_path.h"
 #include "gui/dlg_main.h"
+#include "gui/file_list.h"
 #include "gui/gui_app.h"
 #include "gui/gui_calls.h"
 #include "gui/message_loop.h"
@@ -127,6 +128,8 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
 }
 
 bool ExitApplication(bool saveFiles) {
+    // The folder watcher first: its last reports are queued while the workers stop, before the queue is saved.
+    TheFileList().Stop();
     StopStartupThread();
     SetTaskState(nullptr, TaskState::Stopping);
     // The workers have left the queue loop; their threads end once the run is finished.
