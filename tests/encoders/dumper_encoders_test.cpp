@@ -6,6 +6,7 @@
 #include "encoders/stream_dumper.h"
 #include "encoders/video_encoder_factory.h"
 #include "tests/encoders/encoder_scene.h"
+#include "platform/command_line.h"
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
@@ -147,6 +148,24 @@ TEST(DumperEncoders, FrameDumperWritesItsFilesInTheChosenForms) {
         EXPECT_EQ(4036u, kept.riffSize);
         EXPECT_EQ(samples, audio.substr(44));
     }
+}
+
+TEST(DumperEncoders, FrameDumperTakesItsNameAsTheJobQuotesIt) {
+    LoadDefaults();
+    TempDir dir;
+    Scene scene;
+    CVideoFrameDumper dumper;
+    scene.Attach(dumper);
+    ASSERT_TRUE(dumper.Open(&scene.job));
+    ASSERT_TRUE(dumper.Prepare(&scene.job));
+    // "$(DestDir)$(SourceFileName)" with a blank in the name: each value quoted where it stands.
+    const std::string command = QuoteArgument(dir.path() + "/") + QuoteArgument("my \"clip\"");
+    ASSERT_TRUE(dumper.Run(command.c_str())) << command;
+    EXPECT_EQ(4, dumper.WriteVideo("abcd", 4));
+    dumper.Finish(0);
+    dumper.Close();
+    EXPECT_EQ("abcd", ReadFile(dir.file("my \"clip\".y4m")));
+    EXPECT_FALSE(dumper.Run("two names")) << "a command of more than one argument names no file";
 }
 
 TEST(DumperEncoders, FrameDumperThatCannotCreateAFileLeavesNothingOpen) {

@@ -184,21 +184,32 @@ TEST_F(DumperOutputs, NullEncoderTakesEveryFrameAndWritesNothing) {
 
 TEST_F(DumperOutputs, StreamDumperCopiesTheSourceStream) {
     VELQ_REQUIRE_TOOL("mplayer");
-    // MPEG-2 in a program stream: the player's dump of it is the bare stream
-    // (its dumps of H.264 from MP4 or Matroska, and of MPEG-4 from AVI, are not).
-    ClipSpec spec = SmallClip(false);
-    spec.container = "mpg";
-    spec.videoCodec = "mpeg2video";
-    const std::string source = Clip("clip", spec);
-    const std::vector<std::string> sourceFrames = FrameDigests(source);
-    ASSERT_EQ(size_t(kFrames), sourceFrames.size());
     Set("overall.video.encoder", "Video Stream Dumper");
-    ASSERT_EQ(kEncoding, Run(source)) << "error " << static_cast<int>(task->error) << "\n" << Log();
-    const std::string dump = task->destFile.str();
-    EXPECT_EQ(out + "clip.264", dump) << "not an Xvid stream";
-    EXPECT_EQ(std::vector<std::string>{"clip.264"}, FolderEntries(out));
-    // The stream as it lay in the file: the same pictures decode from it.
-    EXPECT_EQ(sourceFrames, FrameDigests(dump));
+    for (bool audio : {false, true}) {
+        SCOPED_TRACE(audio ? "with sound" : "video alone");
+        // MPEG-2 in a program stream: the player's dump of it is the bare stream
+        // (its dumps of H.264 from MP4 or Matroska, and of MPEG-4 from AVI, are not).
+        ClipSpec spec = SmallClip(audio);
+        spec.container = "mpg";
+        spec.videoCodec = "mpeg2video";
+        const std::string source = Clip(audio ? "sound" : "clip", spec);
+        const std::vector<std::string> sourceFrames = FrameDigests(source);
+        ASSERT_EQ(size_t(kFrames), sourceFrames.size());
+        ASSERT_EQ(kEncoding, Run(source)) << "error " << static_cast<int>(task->error) << "\n" << Log();
+        const std::string name = audio ? "sound.264" : "clip.264";
+        EXPECT_EQ(out + name, task->destFile.str()) << "not an Xvid stream";
+        EXPECT_EQ(std::vector<std::string>{name}, FolderEntries(out));
+        const std::vector<std::string> dumped = FrameDigests(out + name);
+        if (!audio) {
+            // The stream as it lay in the file: the same pictures decode from it.
+            EXPECT_EQ(sourceFrames, dumped);
+        } else {
+            // The video alone, every picture of the source in it in order.
+            EXPECT_EQ(0, ProbeClip(out + name).audioStreams);
+            EXPECT_NE(dumped.end(), std::search(dumped.begin(), dumped.end(), sourceFrames.begin(), sourceFrames.end()));
+        }
+        RemoveFile((out + name).c_str(), 0);
+    }
 }
 
 TEST_F(DumperOutputs, ImageSequencerWritesTheChosenFramesAsPictures) {
