@@ -5,8 +5,6 @@
 #include "core/tasks/task.h"
 #include "kzcommon/value_utils.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr int32_t kModeTimeInterval = 1;

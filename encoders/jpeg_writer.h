@@ -27,8 +27,7 @@ public:
     // cannot be converted, created or written (no file is left then).
     int64_t Write(const std::string& fileName, const uint8_t* frame);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    // Whether the frames are converted (else they are RGB at the picture size).
     bool Converts() const { return scaler_ != nullptr; }
     // Bytes of the frames Write takes.
     int32_t FrameSize() const { return frameSize_; }

@@ -3,6 +3,7 @@
 // cannot be written. Pictures are read back with libjpeg.
 #include "core/media/color_space.h"
 #include "encoders/image_seq_encoder.h"
+#include "encoders/jpeg_writer.h"
 #include "encoders/picture_names.h"
 #include "tests/encoders/encoder_scene.h"
 #include "tests/support/temp_dir.h"
@@ -172,16 +173,15 @@ TEST_F(ImageSequencer, PictureSizeAndColours) {
         int width, height;
         std::vector<Setting> settings;
         int pictureWidth, pictureHeight;
-        bool converts;
     } cases[] = {
-        {"320x240 from 640x480 RGB", kColorRGB24, 640, 480, {{"videoenc.imageseq.res", "320x240"}}, 320, 240, true},
-        {"upper-case X", kColorRGB24, 640, 480, {{"videoenc.imageseq.res", "160X120"}}, 160, 120, true},
-        {"RGB frames at the picture size", kColorRGB24, 64, 48, {}, 64, 48, false},
-        {"I420 frames are converted", kColorI420, 64, 48, {}, 64, 48, true},
+        {"320x240 from 640x480 RGB", kColorRGB24, 640, 480, {{"videoenc.imageseq.res", "320x240"}}, 320, 240},
+        {"upper-case X", kColorRGB24, 640, 480, {{"videoenc.imageseq.res", "160X120"}}, 160, 120},
+        {"RGB frames at the picture size", kColorRGB24, 64, 48, {}, 64, 48},
+        {"I420 frames are converted", kColorI420, 64, 48, {}, 64, 48},
         {"the scale filter's size", kColorI420, 64, 48,
          {{"videofilter.scale.enabled", "1"}, {"videofilter.scale.width", "32"}, {"videofilter.scale.height", "24"}},
-         32, 24, true},
-        {"a size that is no size", kColorRGB24, 64, 48, {{"videoenc.imageseq.res", "large"}}, 64, 48, false},
+         32, 24},
+        {"a size that is no size", kColorRGB24, 64, 48, {{"videoenc.imageseq.res", "large"}}, 64, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +209,28 @@ TEST_F(ImageSequencer, PictureSizeAndColours) {
         EXPECT_NEAR(60, picture.blue, 8);
         EXPECT_GT(encoder.outputBytes, 100u);
     }
+}
+
+TEST(JpegWriter, ConvertsOnlyWhatIsNotRgbAtThePictureSize) {
+    const struct Case {
+        int width, height;  // asked for; 0 keeps the frame's
+        int32_t colorSpace;
+        bool accepted, converts;
+        int32_t frameSize;
+    } cases[] = {
+        {64, 48, kColorRGB24, true, false, 64 * 48 * 3}, {0, 0, kColorRGB24, true, false, 64 * 48 * 3},
+        {32, 24, kColorRGB24, true, true, 64 * 48 * 3},  {0, 0, kColorI420, true, true, 64 * 48 * 3 / 2},
+        {64, 48, kColorYUY2, true, true, 64 * 48 * 2},
+    };
+    for (const Case& c : cases) {
+        JpegWriter writer(64, 48, 85);
+        EXPECT_EQ(c.accepted, writer.SetScale(c.width, c.height, c.colorSpace)) << c.width << " " << c.colorSpace;
+        EXPECT_EQ(c.converts, writer.Converts()) << c.width << " " << c.colorSpace;
+        EXPECT_EQ(c.frameSize, writer.FrameSize()) << c.width << " " << c.colorSpace;
+    }
+    // An odd size has no whole chroma samples: such I420 frames cannot become pictures.
+    JpegWriter odd(63, 47, 85);
+    EXPECT_FALSE(odd.SetScale(0, 0, kColorI420));
 }
 
 TEST_F(ImageSequencer, FramesThatCannotBecomePicturesRefuseToOpen) {
