@@ -6,8 +6,12 @@
 #include "encoders/cuda_encoder.h"
 #include "encoders/dirac_encoder.h"
 #include "encoders/ffmpeg_encoder.h"
+#include "encoders/frame_dumper.h"
+#include "encoders/image_seq_encoder.h"
 #include "encoders/intel_encoder.h"
 #include "encoders/jm_encoder.h"
+#include "encoders/null_video_encoder.h"
+#include "encoders/stream_dumper.h"
 #include "encoders/theora_encoder.h"
 #include "encoders/vpx_encoder.h"
 #include "encoders/wm_encoder.h"
@@ -28,6 +32,10 @@ std::unique_ptr<CVideoEncoder> CreateVideoEncoder(int32_t type) {
         case VideoEncoderWindowsMedia: return std::make_unique<CWMEnc>();
         case VideoEncoderXvid: return std::make_unique<CXvid>();
         case VideoEncoderDirac: return std::make_unique<CDirac>();
+        case VideoEncoderImageSequence: return std::make_unique<CImageSeqEncoder>();
+        case VideoEncoderStreamDumper: return std::make_unique<CVideoStreamDumper>();
+        case VideoEncoderFrameDumper: return std::make_unique<CVideoFrameDumper>();
+        case VideoEncoderNull: return std::make_unique<CNullVideoEncoder>();
         default: break;
     }
     Logger log("VideoEnc");

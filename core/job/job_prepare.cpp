@@ -229,6 +229,7 @@ void ChooseVideoSettings(TranscodeJob& job) {
 void MakeJobVideoEncoder(TranscodeJob& job) {
     delete job.videoEncoder;
     job.videoEncoder = MakeVideoEncoder(job.videoEncoderType).release();
+    if (job.videoEncoder) job.videoEncoder->SetJob(&job);
     job.videoEncoderFlags = job.videoEncoder ? job.videoEncoder->flags : 0;
 }
 

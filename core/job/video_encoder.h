@@ -68,7 +68,8 @@ public:
     // Run in two halves, so that other tools start and frames flow while the
     // check waits: Launch starts the child (false when it cannot), StartHeld
     // waits out what is left of the 250 ms and is false when a video-taking
-    // child has ended, unless it ended well after its input had ended.
+    // child has ended, unless it ended well after its input had ended. An
+    // encoder that writes its files itself opens them in Launch instead.
     virtual bool Launch(const char* command);
     bool StartHeld();
     virtual bool WriteAudioHeader(const WavHeader& header);
@@ -85,6 +86,9 @@ public:
     // The frames the encoder says it encoded, from what it reported once it
     // ended; -1 when it tells none.
     virtual int64_t EncodedFrames() { return -1; }
+    // The job the encoder is made for, known before Open to what reads its
+    // task early (the output name's extension); Open names it again.
+    void SetJob(TranscodeJob* job) { job_ = job; }
 
     int32_t framing = 0;
     int videoOut = -1;  // our read end of the child's video output; -1 none

@@ -540,7 +540,8 @@ void VideoJobRun::Wait() {
                 for (CAudioSource* source : job_.audioSources)
                     if (source) source->Close();
             }
-            if (noEncoderLeft()) break;
+            // The samples still in the ring go to the encoder before the pass ends.
+            if (noEncoderLeft() && !audioEncode_.Exists()) break;
         }
         if (audioEncode_.Ended()) {
             audioEncode_.Close();
