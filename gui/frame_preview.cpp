@@ -284,6 +284,17 @@ void WatchPanel(wxWindow* panel) {
     });
 }
 
+// The X window of the panel, or of the nearest of its parents that has one
+// (a picture control draws into its parent's), with the offset moved into it.
+uint64_t NativeHost(wxWindow* panel, wxPoint& offset) {
+    for (wxWindow* window = panel; window; window = window->GetParent()) {
+        if (const uint64_t xid = GetWindowXid(window)) return xid;
+        if (window->IsTopLevel()) break;
+        offset += window->GetPosition();
+    }
+    return 0;
+}
+
 std::shared_ptr<PreviewSession> NewSession(const PreviewFrameInfo& frame, int mode) {
     auto session = std::make_shared<PreviewSession>();
     session->mode = mode;
@@ -300,9 +311,10 @@ std::shared_ptr<PreviewSession> NewSession(const PreviewFrameInfo& frame, int mo
         if (place.width > 0 && place.height > 0) {
             session->displayWidth = place.width;
             session->displayHeight = place.height;
-            session->windowX = place.x;
-            session->windowY = place.y;
-            session->hostWindow = GetWindowXid(panel);
+            wxPoint offset(place.x, place.y);
+            session->hostWindow = NativeHost(panel, offset);
+            session->windowX = offset.x;
+            session->windowY = offset.y;
             WatchPanel(panel);
         }
     }
