@@ -168,14 +168,17 @@ void RunEvents(PreviewSession& session) {
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (session.mode == kModePanel || session.mode == kModeWindow) {
-                    SetPrefInt("overall.preview.mode", session.mode == kModePanel ? kModeWindow : kModePanel);
+                    const int other = session.mode == kModePanel ? kModeWindow : kModePanel;
+                    PostToGui([other] { SetPrefInt("overall.preview.mode", other); });
                     Preview().mode = kStopped;
                     return;
                 }
                 break;
             case SDL_QUIT:
-                SetPrefInt("overall.preview.mode", kModeOff);
-                PostToGui([] { RequestGuiRefresh(2, 0); });
+                PostToGui([] {
+                    SetPrefInt("overall.preview.mode", kModeOff);
+                    RequestGuiRefresh(2, 0);
+                });
                 return;
             case SDL_USEREVENT:
                 if (event.user.code == kEventStop) return;
@@ -192,21 +195,20 @@ void RunEvents(PreviewSession& session) {
 
 void FramePreviewThread(std::shared_ptr<PreviewSession> session) {
     EmbeddedWindow embedded;
-    if (session->mode == kModePanel && session->hostWindow && embedded.Create(*session))
-        setenv("SDL_WINDOWID", FormatInt(static_cast<int64_t>(embedded.window)).c_str(), 1);
-    else
-        unsetenv("SDL_WINDOWID");
+    // Set only while SDL starts, so that no tool started meanwhile by another thread is given it for long.
+    const bool embedding = session->mode == kModePanel && session->hostWindow && embedded.Create(*session);
+    if (embedding) setenv("SDL_WINDOWID", FormatInt(static_cast<int64_t>(embedded.window)).c_str(), 1);
     const Uint32 flags = session->mode == kModeWindow ? SDL_RESIZABLE : session->mode == kModePanel ? SDL_NOFRAME : 0;
     SDL_Surface* screen = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         screen = SDL_SetVideoMode(session->displayWidth, session->displayHeight + session->stripRows, 24,
                                   SDL_HWSURFACE | flags);
+    if (embedding) unsetenv("SDL_WINDOWID");
     // The frames are converted to B, G, R bytes: a screen of another layout would show wrong colours.
     if (!screen || !IsBgrSurface(screen)) {
         std::fprintf(stderr, "Couldn't set video mode: %s\n", screen ? "not a 24-bit BGR surface" : SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         embedded.Destroy();
-        unsetenv("SDL_WINDOWID");
         session->ended = true;
         return;
     }
@@ -233,7 +235,6 @@ void FramePreviewThread(std::shared_ptr<PreviewSession> session) {
         session->window = 0;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         embedded.Destroy();
-        unsetenv("SDL_WINDOWID");
     }
     session->ended = true;
 }

@@ -7,10 +7,10 @@ namespace {
 // The part of the surface to scale, as a 32-bit copy of its own.
 SDL_Surface* CopyTo32Bits(SDL_Surface* surface, const SDL_Rect* rectangle) {
     const int width = rectangle ? rectangle->w : surface->w, height = rectangle ? rectangle->h : surface->h;
-    SDL_Surface* copy =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
     if (!copy) return nullptr;
-    SDL_Rect source = rectangle ? *rectangle : SDL_Rect{0, 0, static_cast<Uint16>(surface->w), static_cast<Uint16>(surface->h)};
+    SDL_Rect source = rectangle ? *rectangle
+                                : SDL_Rect{0, 0, static_cast<Uint16>(surface->w), static_cast<Uint16>(surface->h)};
     if (SDL_BlitSurface(surface, &source, copy, nullptr) != 0) {
         SDL_FreeSurface(copy);
         return nullptr;

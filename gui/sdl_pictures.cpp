@@ -29,6 +29,10 @@ void CopyRowsInto(SDL_Surface* surface, int x, int y, const uint8_t* rows, int w
     if (locked) SDL_UnlockSurface(surface);
 }
 
+Uint32 MapColour(const SDL_Surface* surface, Uint32 rgb) {
+    return SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+}
+
 void DrawOutline(SDL_Surface* surface, int x, int y, int width, int height, Uint32 colour) {
     if (!surface || width <= 0 || height <= 0) return;
     const auto x16 = static_cast<Sint16>(x), y16 = static_cast<Sint16>(y);
@@ -37,7 +41,7 @@ void DrawOutline(SDL_Surface* surface, int x, int y, int width, int height, Uint
                          {x16, static_cast<Sint16>(y + height - 1), w16, 1},
                          {x16, y16, 1, h16},
                          {static_cast<Sint16>(x + width - 1), y16, 1, h16}};
-    for (SDL_Rect& edge : edges) SDL_FillRect(surface, &edge, SDL_MapRGB(surface->format, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF));
+    for (SDL_Rect& edge : edges) SDL_FillRect(surface, &edge, MapColour(surface, colour));
 }
 
 void DrawAt(SDL_Surface* picture, SDL_Surface* target, int x, int y) {

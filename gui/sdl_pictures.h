@@ -16,6 +16,8 @@ bool IsBgrSurface(const SDL_Surface* surface);
 // Copies width x height packed 3-byte pixels into the surface at (x, y),
 // clipped to the surface, honouring its row pitch.
 void CopyRowsInto(SDL_Surface* surface, int x, int y, const uint8_t* rows, int width, int height);
+// The surface's pixel value of a colour given as 0xRRGGBB.
+Uint32 MapColour(const SDL_Surface* surface, Uint32 rgb);
 // A one-pixel outline on the border pixels of the rectangle.
 void DrawOutline(SDL_Surface* surface, int x, int y, int width, int height, Uint32 colour);
 // Blits the whole picture at (x, y); nothing for a null picture.

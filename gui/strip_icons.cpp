@@ -7,8 +7,9 @@ namespace {
 constexpr Uint32 kWhite = 0xFFFFFF;
 
 void Fill(SDL_Surface* surface, int x, int y, int width, int height, Uint32 colour) {
-    SDL_Rect area{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(width), static_cast<Uint16>(height)};
-    SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF));
+    SDL_Rect area{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(width),
+                  static_cast<Uint16>(height)};
+    SDL_FillRect(surface, &area, MapColour(surface, colour));
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ protected:
         if (DIR* dir = opendir(out_.c_str())) {
             while (dirent* entry = readdir(dir)) {
                 const std::string name = entry->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0) files.push_back(out_ + "/" + name);
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ending) == 0)
+                    files.push_back(out_ + "/" + name);
             }
             closedir(dir);
         }
@@ -123,8 +124,7 @@ TEST_F(FramePreviewRunGuiTest, ThePanelOfThePreviewTabShowsTheRunningTasksFrames
                    Near(shot.At(shot.width * 3 / 4, y), 0x0000FF);
         },
         30000))
-        << "panel " << area.x << "x" << area.y << " shot " << shot.width << "x" << shot.height << " "
-        << std::hex << (shot.width ? shot.At(shot.width / 4, shot.height / 2) : 0) << " window " << CurrentFramePreview().window;
+        << "panel " << area.x << "x" << area.y << ", preview window " << CurrentFramePreview().window;
     EXPECT_EQ(TaskState::Encoding, task_->state);
     StopTask(nullptr);
     EXPECT_TRUE(PumpUntil([] { return !CurrentFramePreview().threadRuns; }, 30000)) << "the run's end stops the preview";
@@ -143,7 +143,8 @@ TEST_F(FramePreviewRunGuiTest, TheStripFillsAndAClickedSaveIconWritesTheFrameBes
             const FramePreviewView view = CurrentFramePreview();
             if (!view.window || view.height != 300) return false;
             const Picture shot = gui_test::Screenshot(view.window);
-            if (shot.height < 300 || !Near(shot.At(80, 120), 0xFF0000) || !Near(shot.At(240, 120), 0x0000FF)) return false;
+            if (shot.height < 300 || !Near(shot.At(80, 120), 0xFF0000) || !Near(shot.At(240, 120), 0x0000FF))
+                return false;
             for (int cell = 0; cell < 4; ++cell)
                 if (!Near(shot.At(cell * 80 + 25, 270), 0xFF0000) || !Near(shot.At(cell * 80 + 55, 270), 0x0000FF))
                     return false;
@@ -166,6 +167,17 @@ TEST_F(FramePreviewRunGuiTest, TheStripFillsAndAClickedSaveIconWritesTheFrameBes
     const ProgramResult size =
         RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0", saved[0]});
     EXPECT_EQ("160,120\n", size.output) << "half the frame's size";
+    const ProgramResult pixels = RunProgram({"ffmpeg", "-v", "error", "-i", saved[0], "-f", "rawvideo", "-pix_fmt",
+                                             "rgb24", "-"});
+    ASSERT_EQ(160u * 120 * 3, pixels.output.size());
+    const auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * 160 + x) * 3;
+        return static_cast<uint32_t>(static_cast<unsigned char>(pixels.output[i])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(pixels.output[i + 1])) << 8 |
+               static_cast<unsigned char>(pixels.output[i + 2]);
+    };
+    EXPECT_TRUE(Near(at(40, 60), 0xFF0000)) << "the saved frame's left is red";
+    EXPECT_TRUE(Near(at(120, 60), 0x0000FF)) << "and its right blue";
 }
 
 }  // namespace

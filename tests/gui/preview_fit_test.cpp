@@ -14,7 +14,8 @@ TEST(PreviewFit, TheFrameFillsOneSideAndIsCentredOnTheOther) {
     };
     for (const Case& c : cases) {
         const PreviewPlace got = FitPreviewPicture(c.frameWidth, c.frameHeight, c.areaWidth, c.areaHeight);
-        EXPECT_EQ(c.want.x, got.x) << c.frameWidth << "x" << c.frameHeight << " in " << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_EQ(c.want.x, got.x) << c.frameWidth << "x" << c.frameHeight << " in " << c.areaWidth << "x"
+                                   << c.areaHeight;
         EXPECT_EQ(c.want.y, got.y) << c.areaWidth << "x" << c.areaHeight;
         EXPECT_EQ(c.want.width, got.width) << c.areaWidth << "x" << c.areaHeight;
         EXPECT_EQ(c.want.height, got.height) << c.areaWidth << "x" << c.areaHeight;
