@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,16 @@ protected:
     }
 };
 
+// The threads of this process.
+size_t ThreadCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
+    return count;
+}
+
 TEST_F(FramePreviewGuiTest, AWindowOfItsOwnShowsEachLayoutsColoursAndRestartsForANewSize) {
     SetPrefInt("overall.preview.mode", 2);
+    const size_t threadsBefore = ThreadCount();
     for (int32_t layout : {kColorBGR24, kColorRGB24, kColorI420}) {
         strip_test::TestFrame frame = RedBlueFrame(320, 240, layout);
         EXPECT_TRUE(ShownInItsWindow(frame)) << "layout " << layout;
@@ -101,6 +110,7 @@ TEST_F(FramePreviewGuiTest, AWindowOfItsOwnShowsEachLayoutsColoursAndRestartsFor
     EXPECT_FALSE(stopped.threadRuns);
     EXPECT_EQ(0u, stopped.window);
     EXPECT_EQ(-1, stopped.mode);
+    EXPECT_EQ(threadsBefore, ThreadCount()) << "no thread is left behind";
 }
 
 TEST_F(FramePreviewGuiTest, TheStripWindowTakesClicksAndTheSpaceBar) {
