@@ -92,7 +92,7 @@ void RequestFlip(PreviewSession& session) {
     if (!session.flipPending.exchange(true) && !PushUserEvent(kEventFlip)) session.flipPending = false;
 }
 
-// Step 3.4 of the drawing: the frame into the picture area. Surface lock held.
+// A live or kept frame into the picture area. Surface lock held.
 void DrawLiveFrame(PreviewSession& session, const PreviewFrameInfo& frame) {
     SDL_Surface* screen = session.screen.load();
     if (!screen || !frame.frame) return;
