@@ -8,6 +8,7 @@
 #include "gui/dlg_stats.h"
 #include "gui/drop_target.h"
 #include "gui/file_list.h"
+#include "gui/frame_preview.h"
 #include "gui/gui_strings.h"
 #include "gui/menu.h"
 #include "gui/message_box.h"
@@ -259,6 +260,8 @@ void CDlgMain::ShowExpertView() {
     }
     edit->ChangeValue(wxString::FromUTF8(text));
 }
+
+void CDlgMain::ShowPreviewFrame(const PreviewFrameInfo* frame, Task* task) { ShowFrameInPreview(frame, task); }
 
 void CDlgMain::ShowLog(const char* text) {
     if (TheStartup().uiMode != 2 || expertView != 0) return;

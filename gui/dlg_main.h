@@ -71,6 +71,8 @@ public:
     // The statistics window's run counters.
     void UpdateStats() override;
     void ShowLog(const char* text) override;
+    // Shows the frame in the frame preview (gui/frame_preview.h).
+    void ShowPreviewFrame(const PreviewFrameInfo* frame, Task* task) override;
     void ShowNewsChannel(int32_t index) override;
     // Loads the file as a preset over the reverted preferences; a file that
     // is missing or no sound preset changes nothing and answers false.

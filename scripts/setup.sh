@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick tesseract-ocr curl python3 locales
+  xvfb xauth imagemagick tesseract-ocr xdotool curl python3 locales
   # the web interface's browser tests
   chromium chromium-driver python3-selenium
   # benchmarks: the HTTP server against nginx
@@ -16,7 +16,7 @@ packages=(
   # libraries
   libpugixml-dev libcurl4-openssl-dev libasound2-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
   libwxgtk3.2-dev libarchive-dev libreplaygain-dev libxmlrpc-epi-dev libexpat1-dev libcdio-dev
-  libfontconfig-dev libjpeg-dev libsdl1.2-dev libsdl-gfx1.2-dev libsdl-image1.2-dev libxvidcore4
+  libfontconfig-dev libjpeg-dev libsdl1.2-dev libsdl-gfx1.2-dev libsdl-image1.2-dev libx11-dev libxvidcore4
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix mplayer mencoder xdg-utils vpx-tools mediainfo libtheora-bin
   flac vorbis-tools wavpack speex musepack-tools vcdimager twolame opus-tools
