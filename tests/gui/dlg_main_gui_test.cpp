@@ -206,18 +206,15 @@ TEST_F(MainWindowGuiTest, AnEditionPacksTheToolbarWithoutItsTwoButtons) {
     EXPECT_EQ(settings ? 8 : 7, shown);
 }
 
-TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip) {
+TEST_F(MainWindowGuiTest, EveryPageGetsATabInSlotOrderAndTheSummaryFillsTheSubStrip) {
     auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
-    // One tab per page that exists, in slot order, titled by the page.
-    std::vector<std::string> expected;
-    for (COptionTab* page : OptionPageTable())
-        if (page) expected.emplace_back(GuiText(page->GetTitle()));
+    // One tab per page, in slot order, titled by the page; AviSynth's title is never translated.
     std::vector<std::string> shown;
     for (int tab = 0; tab < pages->GetTabCount(); ++tab) shown.push_back(pages->GetTabText(tab));
-    EXPECT_EQ(expected, shown);
-    for (int slot : {0, 1, 2, 3, 4, 5, 6, 9}) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
-    for (int slot : {7, 8, 10, 11}) EXPECT_EQ(nullptr, OptionPageTable()[slot]) << slot << " has no page yet";
-    EXPECT_EQ("Preview", pages->GetTabText(0));
+    for (size_t slot = 0; slot < OptionPageTable().size(); ++slot) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
+    EXPECT_EQ((std::vector<std::string>{"Preview", "Tasking", "Video", "Audio", "Container", "Picture", "Sound",
+                                        "Demultiplexing", "Time", "Subtitle", "AviSynth", "Streaming"}),
+              shown);
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
     ASSERT_EQ(1, sub->GetTabCount());
     EXPECT_EQ("Summary", sub->GetTabText(0));
