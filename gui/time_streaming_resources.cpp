@@ -64,9 +64,9 @@ constexpr ControlTemplate kRemoteControls[] = {
 
 constexpr ControlTemplate kAviSynthControls[] = {
     {.kind = K::Static, .text = "_avs_use_template", .x = 4, .y = 6, .width = 60, .height = 8},
-    {.kind = K::Edit, .id = AviSynthTemplateEdit, .x = 66, .y = 4, .width = 96, .height = 12},
-    {.kind = K::PushButton, .id = AviSynthTemplateButton, .text = "...", .x = 164, .y = 4, .width = 14,
-     .height = 12},
+    {.kind = K::Edit, .id = AviSynthTemplateEdit, .x = 66, .y = 4, .width = 88, .height = 12},
+    {.kind = K::PushButton, .id = AviSynthTemplateButton, .text = "...", .x = 156, .y = 3, .width = 22,
+     .height = 14},
     {.kind = K::Static, .text = "_avs_source", .x = 4, .y = 22, .width = 60, .height = 8},
     {.kind = K::DropList, .id = AviSynthSourceList, .x = 66, .y = 20, .width = 112, .height = 60, .style = CtlSort},
     {.kind = K::CheckBox, .id = AviSynthKeepScriptCheck, .text = "_avs_keep_script", .x = 4, .y = 40, .width = 100,
