@@ -139,9 +139,7 @@ bool CDlgMain::OnInit() {
         COptionTab*& page = OptionPageTable()[static_cast<size_t>(n)];
         if (!page) page = CreateOptionTab(n);
         if (!page || !page->CreateDialogOnHwnd(&ProgramModule(), page->templateId, optionTabs_)) continue;
-        // A title without a translation (the AviSynth page's) is shown as it stands.
-        const char* text = GuiText(page->GetTitle());
-        pages->InsertTab(pageTabCount_, *text ? text : page->GetTitle());
+        pages->InsertTab(pageTabCount_, ShownPageTitle(*page));
         pageTabIndex_[pageTabCount_++] = n;
     }
     if (pageTabCount_ > 0) {

@@ -12,6 +12,7 @@
 #include "gui/dlg_subtitle.h"
 #include "gui/dlg_time.h"
 #include "gui/dlg_video_option.h"
+#include "gui/gui_strings.h"
 
 #include <new>
 
@@ -45,4 +46,9 @@ void DestroyOptionPages() {
         delete page;
         page = nullptr;
     }
+}
+
+const char* ShownPageTitle(CDialogWindow& page) {
+    const char* text = GuiText(page.GetTitle());
+    return *text ? text : page.GetTitle();
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+class CDialogWindow;
 class COptionTab;
 
 constexpr int kOptionPageCount = 12;
@@ -15,3 +16,6 @@ std::array<COptionTab*, kOptionPageCount>& OptionPageTable();
 COptionTab* CreateOptionTab(int index);
 // Ends every page's window and deletes the objects (the main window goes).
 void DestroyOptionPages();
+// What a page's tab or frame caption shows: the translation of its title, or
+// the title as it stands when it has none (the AviSynth page's).
+const char* ShownPageTitle(CDialogWindow& page);

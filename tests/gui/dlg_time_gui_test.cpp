@@ -5,7 +5,10 @@
 #include "core/tasks/task.h"
 #include "gui/control_access.h"
 #include "gui/dlg_time.h"
+#include "gui/command_services.h"
 #include "gui/gui_helpers.h"
+#include "gui/popup_frame.h"
+#include "gui/tool_windows.h"
 #include "tests/gui/option_page_fixture.h"
 
 #include <climits>
@@ -38,7 +41,9 @@ protected:
     }
     void TearDown() override {
         ClosePage();
+        FreePopupTab();
         SetToolWindowOpeners(nullptr, nullptr);
+        SetCommandServices(CommandServices{});
         for (Task* task : std::vector<Task*>(QueueSnapshot().tasks())) task->job = nullptr;
         ResetTaskTable(TheEngineState());
         SetEngineHost(nullptr);
@@ -201,6 +206,22 @@ TEST_F(TimePageGuiTest, TheSelectButtonOpensTheClipWindowOnTheCurrentTask) {
     Task* task = AddSelectedTask("a.mkv");
     time_->OnClicked(TimeSelectButton, 0, time_->GetItem(TimeSelectButton));
     EXPECT_EQ(std::vector<Task*>{task}, g_clipped);
+}
+
+TEST_F(TimePageGuiTest, TheTimeCommandOpensANewTimePageInTheToolWindowFrame) {
+    InstallToolWindows();
+    Task* task = AddSelectedTask("a.mkv");
+    task->begin = 61000;
+    Services().openTimePage(main_->hwnd);
+    auto* popup = dynamic_cast<CDlgTime*>(ThePopupFrame().page);
+    ASSERT_NE(nullptr, popup);
+    EXPECT_NE(time_, popup) << "a page of its own";
+    ASSERT_NE(nullptr, popup->hwnd);
+    EXPECT_EQ("01", popup->GetItemText(TimeStartMinutesEdit)) << "filled as it opens";
+    EXPECT_FALSE(main_->hwnd->IsEnabled()) << "the main window waits";
+    EXPECT_EQ("Time", ThePopupFrame().GetText());
+    ThePopupFrame().hwnd->Close();
+    EXPECT_TRUE(main_->hwnd->IsEnabled());
 }
 
 }  // namespace
