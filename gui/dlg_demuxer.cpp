@@ -26,6 +26,7 @@ CDlgDemuxer::CDlgDemuxer() {
 ControlBinding* CDlgDemuxer::GetBindings() { return g_bindings; }
 
 void CDlgDemuxer::OnUpdate() {
-    const bool on = GetPrefInt("overall.task.mode") == static_cast<int>(TaskMode::DemuxOnly) || GetPrefInt("overall.demux.enabled") != 0;
+    const bool on = GetPrefInt("overall.task.mode") == static_cast<int>(TaskMode::DemuxOnly) ||
+                    GetPrefInt("overall.demux.enabled") != 0;
     for (const ControlBinding* row = g_bindings + 1; row->id; ++row) EnableItem(row->id, on);
 }

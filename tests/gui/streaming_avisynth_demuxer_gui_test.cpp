@@ -33,7 +33,8 @@ constexpr int kDemuxerPage = 7, kAviSynthPage = 10, kStreamingPage = 11;
 
 std::vector<std::string> g_notices;
 int32_t RecordNotices(int32_t event, intptr_t first, intptr_t) {
-    if (static_cast<HostEvent>(event) == HostEvent::InfoMessage && HostText(first)) g_notices.emplace_back(HostText(first));
+    if (static_cast<HostEvent>(event) == HostEvent::InfoMessage && HostText(first))
+        g_notices.emplace_back(HostText(first));
     return 0;
 }
 
@@ -45,20 +46,18 @@ bool ChooseTemplate(WindowHandle, const FileChoice& choice, std::string& chosen)
     return !chosen.empty();
 }
 
-// Answers the modal prompt that is open then: with OK (and the text typed into
-// its field first, unless null), or with its close box. Keeps what it showed.
+// Answers the modal prompt that is open then, with OK or with its close box; keeps what it showed.
 struct PromptAnswer {
     std::string caption, label, field;
 };
-void AnswerPromptLater(Later& later, PromptAnswer& seen, bool ok, const char* typed) {
-    later.Run(300, [&seen, ok, typed] {
+void AnswerPromptLater(Later& later, PromptAnswer& seen, bool ok) {
+    later.Run(300, [&seen, ok] {
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
                 seen.caption = dialog->GetTitle().utf8_string();
                 if (wxWindow* label = dialog->FindWindow(UrlLabel)) seen.label = label->GetLabel().utf8_string();
-                auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(UrlEdit));
-                if (field) seen.field = field->GetValue().utf8_string();
-                if (field && typed) field->ChangeValue(wxString::FromUTF8(typed));
+                if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(UrlEdit)))
+                    seen.field = field->GetValue().utf8_string();
                 SendWindowMessage(dialog, ok ? MsgCommand : MsgClose, ok ? MakeWParam(IdOk, CodeClicked) : 0, 0);
             }
     });
@@ -232,7 +231,8 @@ TEST_F(SmallPagesGuiTest, PlaylistAddressesByProtocol) {
 TEST_F(SmallPagesGuiTest, OpenPlaylistShowsTheServedAddressAndOpensItOnlyWhenConfirmed) {
     TempDir dir;
     const std::string opened = dir.file("opened");
-    ASSERT_TRUE(WriteFile(dir.file("xdg-open"), "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> " + opened + "\n"));
+    ASSERT_TRUE(
+        WriteFile(dir.file("xdg-open"), "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> " + opened + "\n"));
     ASSERT_EQ(0, RunProgram({"chmod", "+x", dir.file("xdg-open")}).exitCode);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (dir.path() + ":" + path).c_str(), 1);
@@ -252,7 +252,7 @@ TEST_F(SmallPagesGuiTest, OpenPlaylistShowsTheServedAddressAndOpensItOnlyWhenCon
     {
         PromptAnswer seen;
         Later later;
-        AnswerPromptLater(later, seen, false, nullptr);
+        AnswerPromptLater(later, seen, false);
         page.OnClicked(RemoteOpenPlaylistButton, 0, page.GetItem(RemoteOpenPlaylistButton));
         EXPECT_EQ(address, seen.field);
         EXPECT_EQ(GuiText("open_playlist"), seen.caption);
@@ -261,7 +261,7 @@ TEST_F(SmallPagesGuiTest, OpenPlaylistShowsTheServedAddressAndOpensItOnlyWhenCon
     {
         PromptAnswer seen;
         Later later;
-        AnswerPromptLater(later, seen, true, nullptr);
+        AnswerPromptLater(later, seen, true);
         page.OnClicked(RemoteOpenPlaylistButton, 0, page.GetItem(RemoteOpenPlaylistButton));
     }
     const bool recorded = PumpUntil([&] { return ReadFile(opened) == address + "\n"; }, 10000);
