@@ -140,7 +140,7 @@ bool CDlgMain::OnInit() {
         COptionTab*& page = OptionPageTable()[static_cast<size_t>(n)];
         if (!page) page = CreateOptionTab(n);
         if (!page || !page->CreateDialogOnHwnd(&ProgramModule(), page->templateId, optionTabs_)) continue;
-        pages->InsertTab(pageTabCount_, GuiText(page->GetTitle()));
+        pages->InsertTab(pageTabCount_, ShownPageTitle(*page));
         pageTabIndex_[pageTabCount_++] = n;
     }
     if (pageTabCount_ > 0) {

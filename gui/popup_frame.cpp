@@ -1,5 +1,6 @@
 #include "gui/popup_frame.h"
 
+#include "gui/option_pages.h"
 #include "gui/window_route.h"
 
 #include <wx/window.h>
@@ -43,7 +44,7 @@ void ShowPopupTab(CWindow* owner) {
         return;
     if (!page->CreateDialog(nullptr, page->templateId, &frame)) return;
     frame.hwnd->SetClientSize(page->hwnd->GetSize());
-    frame.SetText(page->GetTitle());
+    frame.SetText(ShownPageTitle(*page));
     wxSize outer = frame.hwnd->GetSize();
     frame.CenterInWorkArea(outer.x, outer.y);
     if (owner && owner->hwnd) owner->hwnd->Disable();

@@ -32,6 +32,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <string>
@@ -206,18 +207,15 @@ TEST_F(MainWindowGuiTest, AnEditionPacksTheToolbarWithoutItsTwoButtons) {
     EXPECT_EQ(settings ? 8 : 7, shown);
 }
 
-TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip) {
+TEST_F(MainWindowGuiTest, EveryPageGetsATabInSlotOrderAndTheSummaryFillsTheSubStrip) {
     auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
-    // One tab per page that exists, in slot order, titled by the page.
-    std::vector<std::string> expected;
-    for (COptionTab* page : OptionPageTable())
-        if (page) expected.emplace_back(GuiText(page->GetTitle()));
+    // One tab per page, in slot order, titled by the page; AviSynth's title is never translated.
     std::vector<std::string> shown;
     for (int tab = 0; tab < pages->GetTabCount(); ++tab) shown.push_back(pages->GetTabText(tab));
-    EXPECT_EQ(expected, shown);
-    for (int slot : {0, 1, 2, 3, 4, 5, 6, 9}) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
-    for (int slot : {7, 8, 10, 11}) EXPECT_EQ(nullptr, OptionPageTable()[slot]) << slot << " has no page yet";
-    EXPECT_EQ("Preview", pages->GetTabText(0));
+    for (size_t slot = 0; slot < OptionPageTable().size(); ++slot) EXPECT_NE(nullptr, OptionPageTable()[slot]) << slot;
+    EXPECT_EQ((std::vector<std::string>{"Preview", "Tasking", "Video", "Audio", "Container", "Picture", "Sound",
+                                        "Demultiplexing", "Time", "Subtitle", "AviSynth", "Streaming"}),
+              shown);
     auto* sub = dynamic_cast<CTabStrip*>(main_->GetItem(MainSubTabs));
     ASSERT_EQ(1, sub->GetTabCount());
     EXPECT_EQ("Summary", sub->GetTabText(0));
@@ -229,6 +227,37 @@ TEST_F(MainWindowGuiTest, OnlyPagesThatExistGetTabsAndTheSummaryFillsTheSubStrip
     EXPECT_EQ(nullptr, CreateOptionTab(-1));
     Close();
     for (COptionTab* page : OptionPageTable()) EXPECT_EQ(nullptr, page) << "the pages go with the window";
+}
+
+// Twelve tabs are wider than the page area: the user scrolls the row with its arrows.
+TEST_F(MainWindowGuiTest, TabsPastTheStripsEndAreReachedThroughItsArrows) {
+    auto* pages = dynamic_cast<CTabStrip*>(main_->GetItem(MainOptionTabs));
+    ASSERT_TRUE(PumpUntil([pages] { return pages->IsShownOnScreen(); }));
+    PumpFor(100);
+    const int last = pages->GetTabCount() - 1;
+    ASSERT_FALSE(pages->RightArrowRect().IsEmpty()) << "the row does not fit";
+    EXPECT_GE(pages->TabRect(last).GetRight(), pages->LeftArrowRect().x) << "the last tab is out of view";
+    auto click = [pages](const wxRect& r) {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(pages->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+        mouse.MouseClick();
+        PumpFor(100);
+    };
+    for (int n = 0; n < last && pages->TabRect(last).GetRight() >= pages->LeftArrowRect().x; ++n)
+        click(pages->RightArrowRect());
+    ASSERT_LT(pages->TabRect(last).GetRight(), pages->LeftArrowRect().x) << "scrolled into view";
+    const int scrolled = pages->GetFirstShown();
+    EXPECT_GT(scrolled, 0);
+    click(pages->RightArrowRect());
+    EXPECT_EQ(scrolled, pages->GetFirstShown()) << "no further than the last tab";
+    click(pages->TabRect(last));
+    EXPECT_EQ(last, pages->GetSelection());
+    COptionTab* streaming = OptionPageTable()[11];
+    EXPECT_TRUE(PumpUntil([streaming] { return streaming->hwnd->IsShown(); })) << "its page is shown";
+    click(pages->LeftArrowRect());
+    EXPECT_EQ(scrolled - 1, pages->GetFirstShown());
+    main_->ShowOptionPage(0);
+    EXPECT_EQ(0, pages->GetFirstShown()) << "a page chosen from code brings its tab into view";
 }
 
 TEST_F(MainWindowGuiTest, ThePreviewPageStoresAndShowsTheInterval) {

@@ -8,6 +8,7 @@
 #include "gui/dlg_muxer.h"
 #include "gui/dlg_output.h"
 #include "gui/dlg_subtitle.h"
+#include "gui/dlg_time.h"
 #include "gui/font_lookup.h"
 #include "gui/gui_helpers.h"
 #include "gui/notify_gui.h"
@@ -176,7 +177,7 @@ protected:
         ASSERT_EQ(muxer, GetPrefInt("overall.container.muxer"));
     }
 
-    static constexpr int kTaskingSlot = 1, kContainerSlot = 4, kSubtitleSlot = 9;
+    static constexpr int kTaskingSlot = 1, kContainerSlot = 4, kTimeSlot = 8, kSubtitleSlot = 9;
     std::unique_ptr<font_test::FontConfigFixture> fonts_;
     std::string out_, work_;
 };
@@ -221,6 +222,25 @@ TEST_F(OptionPagesRunGuiTest, RemuxingWithHintsRunsTheRemultiplexerStandInOverTh
     EXPECT_NE(std::string::npos, passes.find(" -hint=1")) << passes;
     EXPECT_NE(std::string::npos, passes.find(".clip.part-")) << "over the output before it is placed: " << passes;
     EXPECT_NE(std::string::npos, Probe(out_ + "/clip.mp4", "format=format_name").find("mp4"));
+}
+
+TEST_F(OptionPagesRunGuiTest, AStartAndEndTypedOnTheTimePageCutTheOutput) {
+    Task* task = TheFileList().AddFile(Clip("long", 4.0).c_str(), nullptr, 0, 0);
+    ASSERT_NE(nullptr, task);
+    TheFileList().SelectRow(0, true);
+    COptionTab& time = Page(kTimeSlot);
+    Type(time, TimeStartSecondsEdit, "1");
+    Type(time, TimeEndSecondsEdit, "2");
+    Type(time, TimeEndMillisecondsEdit, "500");
+    ASSERT_EQ(1000, task->begin);
+    ASSERT_EQ(2500, task->end);
+    ASSERT_EQ(0, StartTranscode());
+    ASSERT_EQ(1, WaitTranscodeThreads(120000));
+    ASSERT_EQ(TaskState::Done, task->state) << Diagnostics();
+    EXPECT_NE("", CommandWith(" -ss 1")) << "the decoder starts at the start time" << Diagnostics();
+    const std::string duration = Probe(out_ + "/long.mkv", "format=duration");
+    const double seconds = ParseLeadingDouble(duration.substr(duration.find('=') + 1));
+    EXPECT_NEAR(1.5, seconds, 0.2) << duration << Diagnostics();
 }
 
 TEST_F(OptionPagesRunGuiTest, SkipLeavesAnExistingOutputAsItWas) {
