@@ -64,8 +64,6 @@ bool IsRedirect(const HttpRequest& request) {
     return request.statusCode == 302 && !request.location.empty();
 }
 
-int64_t Ticks() { return GetTime(); }
-
 // The fetch threads of one check and what the checking thread waits on.
 struct FetchRun {
     MirrorRecord mirrors[kMirrorCount];
@@ -223,7 +221,7 @@ void FetchNewsThread(MirrorRecord& mirror, const NewsRequest& request, const std
         if (IsUsable(http)) {
             mirror.replyText = std::move(http.body);
             mirror.replyDate = ParseHttpDate(http.headers.c_str());
-            mirror.replyTime = Ticks();
+            mirror.replyTime = GetTime();
         }
         break;
     }
