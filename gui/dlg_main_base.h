@@ -43,6 +43,8 @@ public:
     virtual void BuildMenus();
     virtual void ShowLog(const char* text);
     virtual void RefreshRssTabs(int32_t index);
+    // The news-refresh picture: an external tab is fetched again, the feed by the news check.
+    void RefreshNews();
     virtual void ShowNewsChannel(int32_t index);
     // Does nothing here and answers true: the normal window overrides it to load
     // the file as a preset, the drop box to load it as its definition.

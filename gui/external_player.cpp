@@ -21,6 +21,10 @@ int StartDetachedPlayer(const std::string& program, const std::string& file) {
     SubprocessSpec spec;
     // A name that begins with '-' would be read as an option.
     spec.argv = {program, file.starts_with("-") ? "./" + file : file};
+    return StartDetachedProgram(std::move(spec));
+}
+
+int StartDetachedProgram(SubprocessSpec spec) {
     spec.stdio[0] = kNullStream;
     spec.diesWithParent = false;
     auto player = std::make_shared<Subprocess>();

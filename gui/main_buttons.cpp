@@ -8,9 +8,14 @@
 #include "gui/dlg_main_base.h"
 #include "gui/menu.h"
 #include "gui/menu_command_lists.h"
+#include "gui/message_box.h"
+#include "gui/news_check.h"
+#include "gui/rss_feed.h"
+#include "gui/tab_strip.h"
 #include "gui/startup_state.h"
 #include "gui/task_list_link.h"
 
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace {
@@ -29,6 +34,7 @@ enum MainButton : int {
     ButtonPause = 1105,
     ButtonStart = 1132,
     ButtonDonate = 1214,
+    ButtonRefreshNews = 1242,
     ButtonProperties = 1246,
 };
 
@@ -50,11 +56,31 @@ constexpr int kNoWizardsCommand = 40218;
 constexpr int kPlayMenu = 309;
 constexpr int kRunMenu = 316;
 
+constexpr int kNewsTabStrip = 1051;
+
 bool IsEncodingOrPaused(const Task* task) {
     return task && (task->state == TaskState::Encoding || task->state == TaskState::Paused);
 }
 
+void TellNews(WindowHandle owner, const char* text) {
+    ShowMessageBox(owner, text, "Information", wxOK | wxICON_INFORMATION);
+}
+
 }  // namespace
+
+void CDlgMainBase::RefreshNews() {
+    wxBusyCursor busy;
+    // Copying the channels waits for a parse under way.
+    const size_t channels = TheFeed().CopyChannels().size();
+    if (!channels) {
+        if (!CheckForUpdates(kCheckRefreshNews)) TellNews(hwnd, "RSS is being retrieved.");
+        return;
+    }
+    auto* strip = dynamic_cast<CTabStrip*>(GetItem(kNewsTabStrip));
+    const int selected = strip ? strip->GetSelection() : 0;
+    if (selected >= static_cast<int>(channels)) ShowNewsChannel(selected);
+    else if (!CheckForUpdates(kCheckRefreshNews)) TellNews(hwnd, "Unable to update RSS feed at this moment.");
+}
 
 std::string FolderToOpen(const char* destinationFolder, const Task* selected) {
     if (destinationFolder && *destinationFolder) return destinationFolder;
@@ -102,6 +128,7 @@ bool CDlgMainBase::OnClicked(int id, int code, WindowHandle control) {
             TrackPopup(menu.get(), button.x, button.y + button.height);
             return true;
         }
+        case ButtonRefreshNews: RefreshNews(); return true;
         case ButtonStart:
             if (GetTaskState(nullptr) == TaskState::Ready && AppHost().runningWorkers == 0) OnMenuCommand(40006);
             else ShowPopupMenu(id, kRunMenu, 0, 0);

@@ -25,6 +25,7 @@
 #include "gui/gui_strings.h"
 #include "gui/menu_command_lists.h"
 #include "gui/message_box.h"
+#include "gui/player_launcher.h"
 #include "gui/preset_switch.h"
 #include "gui/refresh_request.h"
 #include "gui/run_control.h"
@@ -266,8 +267,21 @@ bool PlayInMplayer(CDlgMainBase& window) {
     return true;
 }
 
-bool NoQuorinvex(CDlgMainBase& window) {
+void TellNoQuorinvex(CDlgMainBase& window) {
     Tell(window, "This feature requires Quorinvex to be installed", "Information");
+}
+
+bool PlayInQuorinvex(CDlgMainBase& window) {
+    Task* task = GetCurrentTask();
+    if (task && !LaunchPlayer(task->source.str())) TellNoQuorinvex(window);
+    return true;
+}
+
+bool CompareInQuorinvex(CDlgMainBase& window) {
+    Task* task = GetCurrentTask();
+    if (!task || !FileExists(task->destFile.str())) return true;
+    const std::string output = task->destFile.str();
+    if (!LaunchPlayer(task->source.str(), &output)) TellNoQuorinvex(window);
     return true;
 }
 
@@ -533,8 +547,8 @@ constexpr CommandRow kCommands[] = {
     {40345, Group},
     {40346, Ungroup},
     {40352, Uninstall},
-    {40354, NoQuorinvex},
-    {40357, NoQuorinvex},
+    {40354, PlayInQuorinvex},
+    {40357, CompareInQuorinvex},
     {40363, Preview},
     {40367, RemoveByState<TaskState::Error>},
     {40374, FinishJobs},

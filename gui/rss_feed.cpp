@@ -2,6 +2,7 @@
 
 #include "core/prefs/pref_access.h"
 #include "kzcommon/cxml.h"
+#include "kzcommon/file_utils.h"
 #include "kzcommon/http_client.h"
 #include "kzcommon/value_utils.h"
 
@@ -65,6 +66,7 @@ void CRssFeed::Clear() {
     channels.clear();
     externals.clear();
     wizards.clear();
+    update.build = 0;
 }
 
 std::vector<FeedChannel> CRssFeed::CopyChannels() {
@@ -80,6 +82,16 @@ std::vector<FeedExternal> CRssFeed::CopyExternals() {
 std::vector<FeedWizard> CRssFeed::CopyWizards() {
     std::unique_lock lock(mutex_, kFeedWait);
     return lock.owns_lock() ? wizards : std::vector<FeedWizard>();
+}
+
+FeedUpdate CRssFeed::CopyUpdate() {
+    std::unique_lock lock(mutex_, kFeedWait);
+    return lock.owns_lock() ? update : FeedUpdate();
+}
+
+std::string CRssFeed::CopyDocument() {
+    std::unique_lock lock(mutex_, kFeedWait);
+    return lock.owns_lock() ? document_ : std::string();
 }
 
 CRssFeed& TheFeed() {
@@ -100,7 +112,17 @@ void CRssFeed::ReadWizards(XmlNode element) {
         wizards.push_back({wizard.attribute("name").value(), wizard.attribute("link").value()});
 }
 
-bool CRssFeed::Parse(const std::string& text, const char* name) {
+void CRssFeed::ReadUpdate(XmlNode element) {
+    if (XmlNode build = element.child("build")) update.build = ParseLeadingInt(build.child_value());
+    if (XmlNode timestamp = element.child("timestamp")) update.timestamp = ParseLeadingInt(timestamp.child_value());
+    if (XmlNode site = element.child("site")) update.site = site.child_value();
+    if (XmlNode splash = element.child("splash")) {
+        update.splashLink = splash.attribute("link").value();
+        update.splashUrl = splash.attribute("url").value();
+    }
+}
+
+bool CRssFeed::Parse(const std::string& text, const char* name, const char* edition) {
     Clear();
     CXML document;
     if (document.Read(text.c_str(), text.size(), name) != 0) return false;
@@ -108,9 +130,12 @@ bool CRssFeed::Parse(const std::string& text, const char* name) {
     if (!lock.owns_lock()) return false;
     XmlNode root = document.goRoot();
     if (!root || !root.first_child()) return false;
+    document_ = text;
     for (XmlNode child = root.first_child(); child; child = child.next_sibling()) {
         if (!std::strcmp(child.name(), "channel")) {
             if (channels.size() >= kMaxChannels) continue;
+            pugi::xml_attribute channelEdition = child.attribute("edition");
+            if (edition && channelEdition && std::strcmp(channelEdition.value(), edition) != 0) continue;
             FeedChannel channel;
             channel.name = child.attribute("name").value();
             if (channel.name.empty()) channel.name = "Channel " + FormatInt(static_cast<long long>(channels.size() + 1));
@@ -122,6 +147,8 @@ bool CRssFeed::Parse(const std::string& text, const char* name) {
         } else if (!std::strcmp(child.name(), "external") || !std::strcmp(child.name(), "ext")) {
             externals.push_back({child.attribute("id").value(), child.attribute("name").value(),
                                  child.child("link").child_value()});
+        } else if (!std::strcmp(child.name(), "update")) {
+            if (edition && !std::strcmp(child.attribute("edition").value(), edition)) ReadUpdate(child);
         } else if (!std::strcmp(child.name(), "wizards")) {
             ReadWizards(child);
         } else if (!std::strcmp(child.name(), "entry")) {
@@ -130,6 +157,17 @@ bool CRssFeed::Parse(const std::string& text, const char* name) {
         }
     }
     return true;
+}
+
+void LoadFeedFile(CRssFeed& feed, const std::string& path, const char* edition) {
+    std::string text;
+    if (LoadTextFile(path.c_str(), text) > 0) feed.Parse(text, path.c_str(), edition);
+}
+
+int SaveFeedFileIfChanged(CRssFeed& feed, const std::string& path) {
+    if (!feed.changed) return 0;
+    const std::string text = feed.CopyDocument();
+    return text.empty() ? -1 : SaveTextFile(path.c_str(), text);
 }
 
 std::string HttpGet(const char* url) {

@@ -7,12 +7,14 @@
 #include "core/prefs/pref_access.h"
 #include "gui/dlg_main_base.h"
 #include "gui/gui_calls.h"
+#include "gui/news_check.h"
 #include "gui/startup_state.h"
 #include "platform/command_line.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +31,7 @@ struct StartupWorker {
     std::mutex mutex;
     std::condition_variable stopped;
     bool stop = false;
+    std::atomic<bool> stopping{false};  // the same, for the news check
     std::atomic<bool> done{false};
 };
 
@@ -65,6 +68,11 @@ void RunStartup() {
     ScanPlugins(&host);
     const std::string status = ProcessorStatusText(host.cpu.name, gpu ? g_gpu.name : "");
     ShowProcessorStatus(status);
+    // The feed is fetched at most once an hour: its stamp names the hour of the last fetch.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (UpdateCheckDue(local)) CheckForUpdates(kCheckRefreshNews, &Worker().stopping);
     // A window that starts minimised gets its status bar laid out anew when restored.
     for (;;) {
         int state = MainWindowShowState();
@@ -73,6 +81,7 @@ void RunStartup() {
         if (!Pause(kPlacementPollMs)) return;
     }
     ShowProcessorStatus(status);
+    OfferUpdate(Pause);
 }
 
 // The encoder library beside the encoder program, as its folder holds it.
@@ -126,6 +135,7 @@ void StartStartupThread() {
     StartupWorker& w = Worker();
     if (w.thread.joinable()) return;
     w.stop = false;
+    w.stopping = false;
     w.done = false;
     w.thread = std::thread([&w] {
         RunStartup();
@@ -140,6 +150,7 @@ void StopStartupThread() {
         std::lock_guard<std::mutex> lock(w.mutex);
         w.stop = true;
     }
+    w.stopping = true;
     w.stopped.notify_all();
     // The thread may be sending to the GUI thread, so the GUI thread waits pumping.
     WaitPumping([&w] { return w.done.load(); }, -1);

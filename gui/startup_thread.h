@@ -1,6 +1,7 @@
 // The start-up background thread: it looks for a CUDA graphics processor,
-// waits for the main window, scans the plug-ins and puts the processor's name
-// into the status bar. Its waits end at once when it is told to stop.
+// waits for the main window, scans the plug-ins, puts the processor's name
+// into the status bar, runs the news check once an hour and offers a newer
+// build. Its waits end at once when it is told to stop.
 #pragma once
 
 #include <string>

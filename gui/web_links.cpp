@@ -1,5 +1,7 @@
 #include "gui/web_links.h"
 
+#include "core/prefs/pref_access.h"
+#include "gui/news_check.h"
 #include "gui/startup_state.h"
 #include "kzcommon/diagnostics.h"
 
@@ -10,8 +12,13 @@
 
 namespace {
 
+constexpr const char* kBuiltInSiteBase = "https://www.velquarion.invalid/";
+
 std::mutex g_mutex;
-std::string g_siteBase = "https://www.velquarion.invalid/";
+// Empty until the news check sets it: the first mirror of the feed is the site.
+std::string g_siteBase;
+
+std::string WithFinalSlash(const std::string& base) { return base.empty() || base.back() == '/' ? base : base + '/'; }
 
 }  // namespace
 
@@ -19,12 +26,14 @@ bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 
 
 std::string GetSiteBase() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_siteBase;
+    if (!g_siteBase.empty()) return g_siteBase;
+    const char* mirror = GetPrefString("overall.generic.feedMirror1");
+    return mirror && *mirror ? WithFinalSlash(mirror) : kBuiltInSiteBase;
 }
 
 void SetSiteBase(const std::string& base) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_siteBase = base.empty() || base.back() == '/' ? base : base + '/';
+    g_siteBase = WithFinalSlash(base);
 }
 
 std::string SiteUrl(const std::string& path) {
@@ -36,6 +45,7 @@ std::string SiteUrl(const std::string& path) {
 int OpenUpdatePage(int port) {
     char query[96];
     std::snprintf(query, sizeof query, "/update/?p=%d&ver=%d.%d.%d&build=%d", port, 1, 2, 0, kBuildNumber);
+    ClearUpdateAvailable();
     return OpenInBrowser(SiteUrl(query));
 }
 

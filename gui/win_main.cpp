@@ -16,6 +16,7 @@
 #include "gui/player_preview.h"
 #include "gui/preset_switch.h"
 #include "gui/resource_ids.h"
+#include "gui/rss_feed.h"
 #include "gui/run_control.h"
 #include "gui/startup.h"
 #include "gui/startup_state.h"
@@ -137,6 +138,7 @@ bool ExitApplication(bool saveFiles) {
     if (saveFiles) {
         SaveUserPrefs();
         if (GetPrefInt("overall.task.saveQueue")) SaveQueue(GetDataPath("queue.xml").c_str());
+        SaveFeedFileIfChanged(TheFeed(), GetDataPath("rss.xml"));
     }
     if (!stopped) {
         Logger logger;
@@ -166,6 +168,7 @@ int WinMain(int argc, char** argv) {
         StopGuiToolkit();
         return kExitFailed;
     }
+    LoadFeedFile(TheFeed(), GetDataPath("rss.xml"), TheStartup().editionTag.c_str());
     int exitCode = RunGuiLoop(tokens);
     bool freed = ExitApplication(exitCode != kExitFailed);
     if (!freed) {

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <mutex>
 
 namespace {
@@ -19,6 +21,29 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     if (request->body.size() + bytes > request->maxBytes) return 0;  // aborts the transfer
     request->body.append(data, bytes);
     return bytes;
+}
+
+// Each header line of the final reply; the headers of a redirect followed are dropped.
+size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
+    auto* request = static_cast<HttpRequest*>(user);
+    size_t bytes = size * count;
+    std::string line(data, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+        request->headers.clear();
+        request->location.clear();
+    }
+    if (request->headers.size() + bytes > kMaxHeaderBytes) return 0;  // aborts the transfer
+    request->headers += line;
+    if (line.size() > 9 && strncasecmp(line.c_str(), "Location:", 9) == 0) {
+        size_t begin = line.find_first_not_of(" \t", 9);
+        if (begin != std::string::npos) request->location = line.substr(begin, line.find_first_of("\r\n", begin) - begin);
+    }
+    return bytes;
+}
+
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* request = static_cast<HttpRequest*>(user);
+    return request->cancel && request->cancel->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -37,6 +62,8 @@ int httpRequest(HttpRequest* request, const char* url) {
     request->length = 0;
     request->statusCode = 0;
     request->contentType.clear();
+    request->location.clear();
+    request->headers.clear();
     request->error.clear();
 
     CURL* curl = curl_easy_init();
@@ -48,7 +75,7 @@ int httpRequest(HttpRequest* request, const char* url) {
     curl_easy_setopt(curl, CURLOPT_URL, url);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request->maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request->maxRedirects);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request->timeoutMs);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request->connectTimeoutMs);
@@ -56,6 +83,13 @@ int httpRequest(HttpRequest* request, const char* url) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
+    if (request->cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velquarion");
     curl_easy_setopt(curl, CURLOPT_PROXY, request->proxy.c_str());
 

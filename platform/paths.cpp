@@ -27,14 +27,16 @@ std::string ExecutableFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string UserConfigFolder() {
+std::string UserConfigBase() {
     std::string base = FromEnv("XDG_CONFIG_HOME");
     if (base.empty()) {
         std::string home = FromEnv("HOME");
         base = (home.empty() ? std::string("/tmp") : home) + "/.config";
     }
-    return WithSlash(WithSlash(base) + "velquarion");
+    return WithSlash(base);
 }
+
+std::string UserConfigFolder() { return WithSlash(UserConfigBase() + "velquarion"); }
 
 std::string TempFolder() {
     std::string dir = FromEnv("TMPDIR");

@@ -655,4 +655,23 @@ TEST_F(MenuCommandsGuiTest, MplayerGetsASourceWithQuotesAndBlanksAsOneArgument) 
     kill(pid, SIGKILL);
 }
 
+TEST_F(MenuCommandsGuiTest, WithoutQuorinvexBesideTheProgramItsCommandsSaySo) {
+    const std::string source = home_.file("a.mkv"), output = home_.file("a.mp4");
+    ASSERT_TRUE(WriteFile(source, "x"));
+    ASSERT_TRUE(WriteFile(output, "y"));
+    Task* task = List().AddFile(source.c_str(), nullptr, 0, 0);
+    ASSERT_NE(nullptr, task);
+    task->destFile = OwnedText(output.c_str());
+    Select({0});
+    List().currentTask = task;
+    for (int command : {40354, 40357}) {
+        Later later;
+        BoxSeen seen;
+        AnswerBox(later, seen);
+        EXPECT_TRUE(main_.OnMenuCommand(command));
+        EXPECT_EQ("Information", seen.caption) << command;
+        EXPECT_EQ("This feature requires Quorinvex to be installed", seen.text) << command;
+    }
+}
+
 }  // namespace

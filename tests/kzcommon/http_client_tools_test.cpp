@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 TEST(HttpClient, StatusBodyAndRedirect) {
@@ -28,6 +32,39 @@ TEST(HttpClient, StatusBodyAndRedirect) {
         EXPECT_EQ(0u, request.length);
     }
     EXPECT_EQ("/ok /gone /moved /ok", server.seen());
+}
+
+TEST(HttpClient, WithoutFollowingARedirectIsTheReplyWithItsLocationAndHeaders) {
+    LoopbackHttpServer server;
+    CannedReply moved{302, "", "elsewhere.php", 0};
+    moved.headers = "Last-Modified: Sat, 12 Dec 2009 10:00:00 GMT\r\n";
+    server.Route("/moved", moved);
+    HttpRequest request;
+    httpInitReq(&request, nullptr);
+    request.maxRedirects = 0;
+    ASSERT_EQ(0, httpRequest(&request, server.url("/moved").c_str()));
+    EXPECT_EQ(302, request.statusCode);
+    EXPECT_EQ("elsewhere.php", request.location);
+    EXPECT_NE(std::string::npos, request.headers.find("Last-Modified: Sat, 12 Dec 2009 10:00:00 GMT\r\n"));
+    EXPECT_EQ("/moved", server.seen());
+}
+
+TEST(HttpClient, ACancelEndsATransferUnderWay) {
+    LoopbackHttpServer server;
+    server.Route("/slow", {200, "late", "", 5000});
+    std::atomic<bool> cancel{false};
+    HttpRequest request;
+    httpInitReq(&request, nullptr);
+    request.cancel = &cancel;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, httpRequest(&request, server.url("/slow").c_str()));
+    later.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(request.body.empty());
 }
 
 TEST(HttpClient, TimeOutAndUnreachableFail) {

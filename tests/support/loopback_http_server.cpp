@@ -72,12 +72,16 @@ void LoopbackHttpServer::Answer(int client) {
         seen_ += (seen_.empty() ? "" : " ") + path;
         auto it = routes_.find(path);
         if (it != routes_.end()) reply = it->second;
+        if (dropped_[path] < reply.dropFirst) {
+            ++dropped_[path];
+            return;
+        }
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
     while (!stop_ && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " X\r\nContent-Type: text/plain\r\n" +
-                       "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.contentType +
+                       "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n" + reply.headers;
     if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
     head += "\r\n";
     std::string out = head + reply.body;

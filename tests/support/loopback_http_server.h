@@ -12,6 +12,9 @@ struct CannedReply {
     std::string body;
     std::string location;  // sent as Location when not empty
     int delayMs = 0;       // wait before answering
+    std::string contentType = "text/plain";
+    std::string headers{};  // further header lines, each ending in CR LF
+    int dropFirst = 0;     // the first requests of the path get the connection closed unanswered
 };
 
 class LoopbackHttpServer {
@@ -34,6 +37,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::map<std::string, CannedReply> routes_;
+    std::map<std::string, int> dropped_;
     std::string seen_;
     std::thread thread_;
 };
