@@ -84,6 +84,7 @@ void AddClipperResources(CResourceModule& module);     // clipper_resources.cpp
 void AddAudioResources(CResourceModule& module);       // audio_resources.cpp
 void AddMuxerTaskingSubtitleResources(CResourceModule& module);  // muxer_tasking_subtitle_resources.cpp
 void AddVideoResources(CResourceModule& module);       // video_resources.cpp
+void AddDropBoxResources(CResourceModule& module);     // drop_box_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -97,4 +98,5 @@ void AddGuiResources(CResourceModule& module) {
     AddAudioResources(module);
     AddMuxerTaskingSubtitleResources(module);
     AddVideoResources(module);
+    AddDropBoxResources(module);
 }
