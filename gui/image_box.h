@@ -75,6 +75,8 @@ public:
     std::recursive_mutex& screenMutex() { return screenMutex_; }
     bool embedded() const { return embedded_; }
     bool hasEventThread() const { return thread_.joinable(); }
+    // The event thread has ended its loop and freed what SDL made.
+    bool ended() const { return threadEnded_.load(); }
     // The X window of a top-level box (the one its window manager sees); 0 for
     // none, kFullScreenWindow when SDL runs full screen.
     uint64_t windowHandle() const { return window_; }

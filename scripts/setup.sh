@@ -16,7 +16,7 @@ packages=(
   # libraries
   libpugixml-dev libcurl4-openssl-dev libasound2-dev libavutil-dev libavcodec-dev libavformat-dev libswscale-dev
   libwxgtk3.2-dev libarchive-dev libreplaygain-dev libxmlrpc-epi-dev libexpat1-dev libcdio-dev
-  libfontconfig-dev libjpeg-dev
+  libfontconfig-dev libjpeg-dev libsdl1.2-dev libsdl-gfx1.2-dev libsdl-image1.2-dev libx11-dev
   # tools the program drives
   ffmpeg x264 lame mkvtoolnix mplayer mencoder xdg-utils vpx-tools mediainfo libtheora-bin
   flac vorbis-tools wavpack speex musepack-tools vcdimager twolame opus-tools
