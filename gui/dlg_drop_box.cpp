@@ -298,6 +298,7 @@ void CDlgDropBox::DrawBackground() {
 }
 
 void CDlgDropBox::ReleaseUi() {
+    StopDrawing();
     document_.reset();
     Free(background_);
     Free(bar1_);

@@ -87,6 +87,7 @@ bool CImageBox::Create(int width, int height, uint32_t fillColour, int depth, co
     width_ = width;
     height_ = height;
     depth_ = depth;
+    if (embedded_) Close();
     StopThread();
     quit_ = false;
     threadEnded_ = false;
