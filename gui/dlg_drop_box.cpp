@@ -39,7 +39,7 @@ constexpr size_t kCaptionLimit = 128;
 constexpr int kStatusBarHeight = 22;
 constexpr int kFirstStatusPart = 70;
 constexpr int kButton = 22;
-constexpr int kChoiceX = 88, kChoiceWidth = 150, kValueX = 238, kDropDownHeight = 200;
+constexpr int kChoiceX = 88, kChoiceWidth = 150, kValueX = 238;
 constexpr int kDefaultWidth = 480, kDefaultHeight = 380, kMinWidth = 320, kMinHeight = 240;
 constexpr int kBackgroundPicture = 299, kBarPicture1 = 302, kBarPicture2 = 303;
 constexpr Uint8 kBar1Alpha = 192;
@@ -278,7 +278,6 @@ void CDlgDropBox::LayOut() {
         c->SetSize(kValueX, 0, width, -1);
     }
     if (WindowHandle b = GetItem(DropBoxBrowseButton)) b->SetSize(width_ - kButton, 0, kButton, kButton);
-    (void)kDropDownHeight;  // the toolkit sizes the dropped lists itself
     OnSize(hwnd->GetClientSize().x, hwnd->GetClientSize().y);
 }
 

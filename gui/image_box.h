@@ -21,9 +21,8 @@
 
 class wxDC;
 
-// SDL 1.2's video flags that the owners ask for.
+// SDL 1.2's video flag of a window without a frame.
 inline constexpr uint32_t kSdlNoFrame = SDL_NOFRAME;
-inline constexpr uint32_t kSdlFullScreen = SDL_FULLSCREEN;
 
 class CImageBox {
 public:
