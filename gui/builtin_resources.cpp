@@ -85,6 +85,7 @@ void AddAudioResources(CResourceModule& module);       // audio_resources.cpp
 void AddMuxerTaskingSubtitleResources(CResourceModule& module);  // muxer_tasking_subtitle_resources.cpp
 void AddVideoResources(CResourceModule& module);       // video_resources.cpp
 void AddTimeStreamingResources(CResourceModule& module);  // time_streaming_resources.cpp
+void AddDropBoxResources(CResourceModule& module);     // drop_box_resources.cpp
 
 void AddGuiResources(CResourceModule& module) {
     module.AddDialogs(kDialogs);
@@ -99,4 +100,5 @@ void AddGuiResources(CResourceModule& module) {
     AddMuxerTaskingSubtitleResources(module);
     AddVideoResources(module);
     AddTimeStreamingResources(module);
+    AddDropBoxResources(module);
 }

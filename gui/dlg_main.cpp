@@ -163,14 +163,14 @@ bool CDlgMain::OnInit() {
 }
 
 void CDlgMain::ApplyUiMode() {
-    int mode = GetPrefInt("overall.ui.mode");
-    if (mode == 3) {
-        // The drop box is not part of this program yet: the window stays as it is.
-        ShowMessageBox(hwnd, GuiText("dropbox_unavailable"), GuiText("information"), wxOK | wxICON_INFORMATION);
-        mode = TheStartup().uiMode == 3 ? 1 : TheStartup().uiMode;
-        SetPrefInt("overall.ui.mode", mode);
-    }
+    const int mode = GetPrefInt("overall.ui.mode");
     TheStartup().uiMode = mode;
+    if (mode == 3) {
+        // Start-up builds the drop box once this window has closed.
+        TheStartup().rebuild = true;
+        hwnd->Close();
+        return;
+    }
     Menu* menu = GetWindowMenu(hwnd);
     for (int id : {kMenuSimple, kMenuNormal, kMenuExpert}) CheckMenuItem(menu, id, false);
     for (int id : {MainTaskMode, MainTaskModeLabel, MainExpertTabs}) ShowItem(id, false);

@@ -235,7 +235,9 @@ void CFileList::ScrollBy(int pixels) {
 }
 
 void CFileList::ShowQueuedCount() {
-    std::string text = FormatInt(RowCount()) + " queued";
+    // Without its window (the drop box shows none) the list's rows are the queue's tasks.
+    const size_t rows = List() ? static_cast<size_t>(RowCount()) : QueueSnapshot().tasks().size();
+    std::string text = FormatInt(static_cast<int64_t>(rows)) + " queued";
     SendHostEvent(HostEvent::TaskStateChanged, 0, HostArg(text.c_str()));
 }
 

@@ -372,6 +372,10 @@ bool SetUiMode(CDlgMainBase& window) {
     return true;
 }
 
+bool SwitchUi(CDlgMainBase& window) {
+    return TheStartup().uiMode == kDropBoxMode ? SetUiMode<1>(window) : SetUiMode<kDropBoxMode>(window);
+}
+
 bool ShowOrMinimise(CDlgMainBase& window) {
     auto* top = dynamic_cast<wxTopLevelWindow*>(window.hwnd);
     if (!top) return true;
@@ -555,6 +559,7 @@ constexpr CommandRow kCommands[] = {
     {40376, RemoveByState<TaskState::Skipped>},
     {40386, DropBoxUrl},
     {40388, DropBoxFile},
+    {40390, SwitchUi},
     {40392, ToggleExternalPlayer},
     {40394, SetExternalPlayer},
 };

@@ -8,6 +8,7 @@
 #include "core/tasks/task_queue.h"
 #include "core/engine/web_server_link.h"
 #include "gui/data_path.h"
+#include "gui/dlg_drop_box.h"
 #include "gui/dlg_main.h"
 #include "gui/file_list.h"
 #include "gui/gui_app.h"
@@ -18,6 +19,7 @@
 #include "gui/resource_ids.h"
 #include "gui/rss_feed.h"
 #include "gui/run_control.h"
+#include "gui/splash.h"
 #include "gui/startup.h"
 #include "gui/startup_state.h"
 #include "gui/startup_thread.h"
@@ -38,11 +40,13 @@
 namespace {
 
 constexpr int kDropBoxMode = 3;
+// The welcome page gives way to the splash once the user has seen it in a build this recent.
+constexpr int kWelcomeBuildsBack = 5;
 // How long the exit waits for the queue workers to notice the stop.
 constexpr int kWorkerStopTimeoutMs = 10000;
 
-std::unique_ptr<CDlgMainBase> MakeMainObject(bool dropBox, const std::string&) {
-    if (dropBox) return nullptr;  // the drop box window is not part of the program yet
+std::unique_ptr<CDlgMainBase> MakeMainObject(bool dropBox, const std::string& dropBoxName) {
+    if (dropBox) return std::make_unique<CDlgDropBox>(dropBoxName);
     return std::make_unique<CDlgMain>();
 }
 
@@ -86,6 +90,13 @@ bool StopWorkersPumping() {
 
 }  // namespace
 
+void ShowStartPicture() {
+    TheStartup().uiMode = GetPrefInt("overall.ui.mode");
+    // The welcome page is not part of this program: without the splash nothing is shown.
+    if (GetPrefInt("overall.ui.noWelcome") >= kBuildNumber - kWelcomeBuildsBack || TheStartup().uiMode == kDropBoxMode)
+        ShowSplash();
+}
+
 void SetMainObjectFactory(MainObjectFactory factory) { g_factory = factory ? factory : MakeMainObject; }
 
 int RunGuiLoop(const std::vector<CommandToken>& tokens) {
@@ -121,6 +132,7 @@ int RunGuiLoop(const std::vector<CommandToken>& tokens) {
         if (firstPass) PostToGui(QuitWhenNothingRuns);
         firstPass = false;
         exitCode = RunMessageLoop();
+        CloseSplash();
         CloseMainObject(main);
         // The closed window's own quit message ends no later loop.
         DiscardQuitMessage();
@@ -156,6 +168,7 @@ int WinMain(int argc, char** argv) {
     InstallTerminateSignals();
     InstallPlayerPreview();
     InstallToolWindows();
+    InstallSplash();
     if (StartGuiToolkit(argc, argv) != 0) {
         std::fprintf(stderr, "velquarion: no display to show the main window on (DISPLAY is not set or not reachable)\n");
         return kExitFailed;
@@ -169,6 +182,7 @@ int WinMain(int argc, char** argv) {
         return kExitFailed;
     }
     LoadFeedFile(TheFeed(), GetDataPath("rss.xml"), TheStartup().editionTag.c_str());
+    ShowStartPicture();
     int exitCode = RunGuiLoop(tokens);
     bool freed = ExitApplication(exitCode != kExitFailed);
     if (!freed) {

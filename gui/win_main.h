@@ -19,6 +19,9 @@ using MainObjectFactory = std::unique_ptr<CDlgMainBase> (*)(bool dropBox, const 
 // Null restores the default: CDlgMain, and no drop box.
 void SetMainObjectFactory(MainObjectFactory factory);
 
+// The splash, when the welcome page has been seen in a recent build or the
+// drop box is the interface (which shows none).
+void ShowStartPicture();
 // Builds the main window (again while the UI mode moves between the two window
 // classes) and runs the message loop: the quit message's exit code, or
 // kExitFailed when no main window could be made. Pass 1 of the command line

@@ -352,17 +352,14 @@ TEST_F(MainWindowGuiTest, TaskModeThreeShowsItsBoxAndModeFiveStartsTheStreamingS
     DestroyStreamingServer();
 }
 
-TEST_F(MainWindowGuiTest, ModeThreeIsRefusedAndTheWindowStays) {
-    int closed = 0;
-    {
-        Later later;
-        later.Run(300, [&] { closed = CloseModalDialogs(); });
-        SetPrefInt("overall.ui.mode", 3);
-        main_->ApplyUiMode();
-    }
-    EXPECT_EQ(1, closed);
-    EXPECT_EQ(1, GetPrefInt("overall.ui.mode"));
-    EXPECT_TRUE(main_->hwnd && main_->hwnd->IsShown());
+TEST_F(MainWindowGuiTest, ModeThreeClosesTheWindowSoThatStartUpBuildsTheDropBox) {
+    SetPrefInt("overall.ui.mode", 3);
+    main_->ApplyUiMode();
+    PumpFor(50);
+    EXPECT_TRUE(TheStartup().rebuild);
+    EXPECT_EQ(3, TheStartup().uiMode);
+    EXPECT_EQ(nullptr, main_->hwnd) << "the window closed";
+    DiscardQuitMessage();
 }
 
 constexpr const char* kNewsFeed =

@@ -23,6 +23,7 @@
 #include "gui/menu.h"
 #include "gui/preset_switch.h"
 #include "gui/menu_command_lists.h"
+#include "gui/message_loop.h"
 #include "gui/rss_feed.h"
 #include "gui/resource_ids.h"
 #include "gui/resources.h"
@@ -519,25 +520,34 @@ TEST_F(MenuCommandsGuiTest, ADropBoxDefinitionIsKeptForTheDropBoxThatReplacesThe
         const char* answer;
     } cases[] = {{40386, "https://site.invalid/box.xml"}, {40388, "/boxes/mine.xml"}};
     for (const auto& c : cases) {
+        if (!main_.hwnd) {
+            ASSERT_TRUE(main_.CreateMainWindow());
+            main_.hwnd->Show();
+        }
         TheStartup().dropBoxName.clear();
+        TheStartup().rebuild = false;
         g_answer = c.answer;
         g_chosenFile = c.answer;
-        BoxSeen seen;
-        {
-            gui_test::Later later;
-            AnswerBox(later, seen);
-            EXPECT_TRUE(main_.OnMenuCommand(c.id));
-        }
+        EXPECT_TRUE(main_.OnMenuCommand(c.id));
+        PumpFor(50);
         EXPECT_EQ(c.answer, TheStartup().dropBoxName) << c.id;
-        EXPECT_EQ(GuiText("dropbox_unavailable"), seen.text) << "until the drop box exists the window stays";
-        EXPECT_EQ(1, GetPrefInt("overall.ui.mode"));
+        EXPECT_EQ(3, GetPrefInt("overall.ui.mode"));
+        EXPECT_TRUE(TheStartup().rebuild) << "start-up builds the drop box with it";
+        EXPECT_EQ(nullptr, main_.hwnd) << "the window closed";
+        DiscardQuitMessage();
+        SetPrefInt("overall.ui.mode", 1);
+        TheStartup().uiMode = 1;
     }
     EXPECT_EQ((std::vector<std::string>{std::string(GuiText("menu_load_dropbox_url")) + " / Dropbox URL"}), g_asked);
+    ASSERT_TRUE(main_.CreateMainWindow());
+    main_.hwnd->Show();
     g_answer.clear();
     g_chosenFile.clear();
     TheStartup().dropBoxName.clear();
+    TheStartup().rebuild = false;
     for (int id : {40386, 40388}) EXPECT_TRUE(main_.OnMenuCommand(id)) << "cancelled: nothing changes";
     EXPECT_TRUE(TheStartup().dropBoxName.empty());
+    EXPECT_FALSE(TheStartup().rebuild);
     SetCommandServices(CommandServices{});
 }
 

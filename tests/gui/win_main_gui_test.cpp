@@ -3,10 +3,12 @@
 #include "core/host/engine_host.h"
 #include "core/prefs/pref_access.h"
 #include "core/tasks/task_queue.h"
+#include "gui/dlg_drop_box.h"
 #include "gui/dlg_main.h"
 #include "gui/message_loop.h"
 #include "gui/startup.h"
 #include "gui/window_route.h"
+#include "kzcommon/file_utils.h"
 #include "gui/win_main.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/shell_fixture.h"
@@ -69,13 +71,30 @@ TEST_F(GuiLoopTest, AMainWindowThatCannotBeMadeEndsWithAFailure) {
     }
 }
 
-TEST_F(GuiLoopTest, TheDropBoxModeHasNoWindowYet) {
+const char* KindOfMainWindow() { return dynamic_cast<CDlgDropBox*>(MainWindow()) ? "drop box" : "main window"; }
+
+TEST_F(GuiLoopTest, ModeThreeBuildsTheDropBoxAndSwitchingTheInterfaceBuildsTheMainWindowAgain) {
+    SetResourceLibrary(VELQ_SOURCE_DIR "/data/resources/");
     SetPrefInt("overall.ui.mode", 3);
-    std::string shown;
+    TheStartup().dropBoxName = VELQ_SOURCE_DIR "/data/dropbox/default.xml";
+    std::vector<std::string> seen;
+    std::string boxName;
     Later later;
-    AnswerErrorBox(later, shown);
-    EXPECT_EQ(kExitFailed, RunGuiLoop({}));
-    EXPECT_EQ("Error creating GUI instance.", shown);
+    later.Run(1500, [&] {
+        seen.emplace_back(KindOfMainWindow());
+        if (auto* box = dynamic_cast<CDlgDropBox*>(MainWindow())) boxName = box->name();
+        MainWindow()->OnMenuCommand(40390);  // switch the interface
+    });
+    later.Run(3500, [&] {
+        seen.emplace_back(KindOfMainWindow());
+        MainWindow()->hwnd->Close();
+    });
+    EXPECT_EQ(0, RunGuiLoop({}));
+    EXPECT_EQ((std::vector<std::string>{"drop box", "main window"}), seen);
+    EXPECT_EQ("Velquarion Dropbox", boxName);
+    EXPECT_EQ(1, GetPrefInt("overall.ui.mode"));
+    EXPECT_STREQ("", GetPrefString("overall.ui.dropbox")) << "a switch forgets the definition";
+    SetResourceLibrary(GetAppPath() + "resources/");
 }
 
 TEST_F(GuiLoopTest, TheMainWindowIsShownAndDrawnAndExitEndsTheLoop) {
