@@ -8,6 +8,7 @@
 #include "gui/preview_fit.h"
 #include "gui/refresh_request.h"
 #include "gui/sdl_pictures.h"
+#include "gui/splash.h"
 #include "gui/startup_state.h"
 #include "gui/thumb_strip.h"
 #include "gui/window_xid.h"
@@ -344,6 +345,8 @@ bool GeometryChanged(const PreviewSession& session, const PreviewFrameInfo& fram
 
 int StartFramePreview(const PreviewFrameInfo& frame) {
     if (frame.width <= 0 || frame.height <= 0) return -1;
+    // The splash is an SDL window too, and SDL 1.2 has one video surface a process.
+    CloseSplash();
     FramePreviewModule& module = Preview();
     SetFramePreviewStopper(StopFramePreviewOnGui);
     const int mode = GetPrefInt("overall.preview.mode");

@@ -183,6 +183,8 @@ int WinMain(int argc, char** argv) {
     }
     LoadFeedFile(TheFeed(), GetDataPath("rss.xml"), TheStartup().editionTag.c_str());
     ShowStartPicture();
+    // A click on the downloaded picture opens the link the stored feed gives it.
+    SetSplashLink(TheFeed().CopyUpdate().splashLink);
     int exitCode = RunGuiLoop(tokens);
     bool freed = ExitApplication(exitCode != kExitFailed);
     if (!freed) {
