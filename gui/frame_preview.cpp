@@ -13,6 +13,7 @@
 #include "gui/thumb_strip.h"
 #include "gui/window_xid.h"
 #include "kzcommon/value_utils.h"
+#include "platform/start_lock.h"
 
 #include <wx/window.h>
 // Xlib's macros (None, Status, ...) come after every other header.
@@ -198,13 +199,13 @@ void FramePreviewThread(std::shared_ptr<PreviewSession> session) {
     EmbeddedWindow embedded;
     // Set only while SDL starts, so that no tool started meanwhile by another thread is given it for long.
     const bool embedding = session->mode == kModePanel && session->hostWindow && embedded.Create(*session);
-    if (embedding) setenv("SDL_WINDOWID", FormatInt(static_cast<int64_t>(embedded.window)).c_str(), 1);
+    if (embedding) SetEnvironmentValue("SDL_WINDOWID", FormatInt(static_cast<int64_t>(embedded.window)).c_str());
     const Uint32 flags = session->mode == kModeWindow ? SDL_RESIZABLE : session->mode == kModePanel ? SDL_NOFRAME : 0;
     SDL_Surface* screen = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         screen = SDL_SetVideoMode(session->displayWidth, session->displayHeight + session->stripRows, 24,
                                   SDL_HWSURFACE | flags);
-    if (embedding) unsetenv("SDL_WINDOWID");
+    if (embedding) UnsetEnvironmentValue("SDL_WINDOWID");
     // The frames are converted to B, G, R bytes: a screen of another layout would show wrong colours.
     if (!screen || !IsBgrSurface(screen)) {
         std::fprintf(stderr, "Couldn't set video mode: %s\n", screen ? "not a 24-bit BGR surface" : SDL_GetError());

@@ -3,6 +3,7 @@
 #include "gui/gui_calls.h"
 #include "gui/match_table.h"
 #include "kzcommon/diagnostics.h"
+#include "platform/start_lock.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -44,7 +45,7 @@ int StartGuiToolkit(int& argc, char** argv) {
         return -1;
     }
     // Players draw into our windows by their X window ids, which GTK gives only on X11.
-    setenv("GDK_BACKEND", "x11", 1);
+    SetEnvironmentValue("GDK_BACKEND", "x11");
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new CGuiApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {

@@ -5,6 +5,7 @@
 #include "gui/x11_window_ops.h"
 #include "kzcommon/file_utils.h"
 #include "kzcommon/value_utils.h"
+#include "platform/start_lock.h"
 
 #include <SDL/SDL_image.h>
 #include <SDL/SDL_syswm.h>
@@ -102,7 +103,7 @@ bool CImageBox::Create(int width, int height, uint32_t fillColour, int depth, co
         embedded_ = true;
         parent_ = parent;
     } else {
-        unsetenv("SDL_WINDOWID");
+        UnsetEnvironmentValue("SDL_WINDOWID");
         embedded_ = false;
         caption_ = caption ? caption : "";
         try {

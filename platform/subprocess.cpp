@@ -210,7 +210,8 @@ int Subprocess::Start(const SubprocessSpec& spec) {
     // Sources numbered 0..2 would be overwritten by the dup2 of an earlier
     // stream, so every source gets a number of its own above them.
     int temporary[3] = {-1, -1, -1};
-    ChildPlan plan{program.c_str(), argv.data(), spec.environment ? spec.environment : environ,
+    // The process's own environment is taken under the start lock, at the fork.
+    ChildPlan plan{program.c_str(), argv.data(), spec.environment,
                    spec.workingFolder, {-1, -1, -1}, spec.inherited.data(), spec.inherited.size(), -1, HighestFd(),
                    spec.diesWithParent, getpid()};
     int error = 0;
@@ -232,6 +233,7 @@ int Subprocess::Start(const SubprocessSpec& spec) {
     if (!error) {
         plan.errorFd = report.write;
         std::lock_guard<std::mutex> lock(ProcessStartLock());
+        if (!plan.environment) plan.environment = environ;
         pid = ForkThread::Instance().Fork(plan);
         if (pid < 0) error = errno;
     }

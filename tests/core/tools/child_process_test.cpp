@@ -1,6 +1,7 @@
 #include "core/tools/child_process.h"
 
 #include "platform/command_line.h"
+#include "platform/start_lock.h"
 #include "tests/core/tools/child_helper_command.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -427,6 +429,36 @@ TEST(ChildProcess, TokensAndProgramOfACommandLine) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.program, GetExecutableOfCommandLine(c.line)) << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+// setenv can free the environment array a child is being handed: the SDL
+// window variable set and cleared while tools start made some starts fail
+// with EFAULT. Changes through the start lock never meet a start.
+TEST(ChildProcess, StartsSucceedWhileAnotherThreadChangesTheEnvironment) {
+    std::atomic<bool> done{false};
+    std::thread changer([&done] {
+        for (int i = 0; !done; ++i) {
+            // New names grow the array, which setenv then moves.
+            const std::string name = "VELQ_ENV_CHURN_" + std::to_string(i % 64);
+            SetEnvironmentValue(name.c_str(), "x");
+            if (i % 2) UnsetEnvironmentValue(name.c_str());
+            std::this_thread::yield();
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < 100; ++i) {
+        int exitCode = -5;
+        if (!RunAndWait(HelperCommand("exit 0").c_str(), nullptr, NoStdHandles, &exitCode, 5000) || exitCode != 0)
+            ++failed;
+    }
+    done = true;
+    changer.join();
+    for (int i = 0; i < 64; ++i) UnsetEnvironmentValue(("VELQ_ENV_CHURN_" + std::to_string(i)).c_str());
+    EXPECT_EQ(0, failed);
 }
 
 }  // namespace
