@@ -8,16 +8,10 @@
 #include <memory>
 #include <string>
 
-struct jpeg_compress_struct;
-struct JpegErrorJump;
-
 class JpegWriter {
 public:
     // Frames of width x height; quality 1 to 100 (outside values are clamped).
     JpegWriter(int width, int height, int quality);
-    ~JpegWriter();
-    JpegWriter(const JpegWriter&) = delete;
-    JpegWriter& operator=(const JpegWriter&) = delete;
 
     // Pictures of width x height (0 keeps the frame's) from frames in that
     // colour space. False when the frames cannot be made into pictures: no
@@ -33,13 +27,9 @@ public:
     int32_t FrameSize() const { return frameSize_; }
 
 private:
-    bool Compress(void* file, const uint8_t* rgb);
-
     int width_;
     int height_;
     int quality_;
     int32_t frameSize_;
     std::unique_ptr<Scaler> scaler_;
-    std::unique_ptr<jpeg_compress_struct> info_;
-    std::unique_ptr<JpegErrorJump> errors_;
 };

@@ -25,7 +25,7 @@ int WriteJpegFile(const char* path, int quality, int width, int height, const ui
     g_file = std::fopen(path, "wb");
     if (!g_file) return -1;
     g_writeFailed = false;
-    const bool compressed = CompressJpegBgr24(pixels, width, height, quality, JpegFileWriteCallback);
+    const bool compressed = CompressJpeg24(pixels, width, height, JpegPixels::Bgr, quality, JpegFileWriteCallback);
     const bool closed = std::fclose(g_file) == 0;
     g_file = nullptr;
     if (compressed && closed && !g_writeFailed) return 0;

@@ -89,7 +89,7 @@ bool TakeFrame(TranscodeJob& job, int wantWidth, int wantHeight, Picture& pictur
 
 // Compresses the picture into the current reply; false on a libjpeg error.
 bool Compress(const Picture& picture, int quality) {
-    return CompressJpegBgr24(picture.bgr.data(), picture.width, picture.height, quality, JpegWriteCallback);
+    return CompressJpeg24(picture.bgr.data(), picture.width, picture.height, JpegPixels::Bgr, quality, JpegWriteCallback);
 }
 
 }  // namespace

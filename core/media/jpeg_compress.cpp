@@ -12,7 +12,7 @@ namespace {
 // libjpeg's destination that hands each full block to the sink.
 struct CallbackDestination {
     jpeg_destination_mgr manager;
-    JpegSink sink;
+    const JpegSink* sink;
     JOCTET block[4096];
 };
 
@@ -24,14 +24,14 @@ void InitDestination(j_compress_ptr info) {
 
 boolean EmptyOutputBuffer(j_compress_ptr info) {
     auto* dest = reinterpret_cast<CallbackDestination*>(info->dest);
-    dest->sink(dest->block, sizeof dest->block);
+    (*dest->sink)(dest->block, sizeof dest->block);
     InitDestination(info);
     return TRUE;
 }
 
 void TermDestination(j_compress_ptr info) {
     auto* dest = reinterpret_cast<CallbackDestination*>(info->dest);
-    dest->sink(dest->block, sizeof dest->block - dest->manager.free_in_buffer);
+    (*dest->sink)(dest->block, sizeof dest->block - dest->manager.free_in_buffer);
 }
 
 // An error ends the compression, never the program (libjpeg's own handler exits).
@@ -44,8 +44,10 @@ void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(
 void NoJpegMessage(j_common_ptr) {}
 
 // The compression proper, with libjpeg's errors jumping back here: only
-// plain data lives across the jump. row has room for one picture row.
-bool CompressGuarded(const uint8_t* pixels, int width, int height, int quality, JpegSink sink, JSAMPLE* row) {
+// plain data lives across the jump. row has room for one picture row of a
+// BGR picture (an RGB one is handed to libjpeg as it is).
+bool CompressGuarded(const uint8_t* pixels, int width, int height, int quality, const JpegSink* sink,
+                     JSAMPLE* row) {
     jpeg_compress_struct info {};
     ErrorJump errors {};
     CallbackDestination dest {};
@@ -71,13 +73,15 @@ bool CompressGuarded(const uint8_t* pixels, int width, int height, int quality, 
     jpeg_start_compress(&info, TRUE);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     while (info.next_scanline < info.image_height) {
-        const uint8_t* bgr = pixels + static_cast<size_t>(info.next_scanline) * rowBytes;
-        for (size_t x = 0; x < rowBytes; x += 3) {
-            row[x] = bgr[x + 2];
-            row[x + 1] = bgr[x + 1];
-            row[x + 2] = bgr[x];
+        const uint8_t* source = pixels + static_cast<size_t>(info.next_scanline) * rowBytes;
+        if (row) {
+            for (size_t x = 0; x < rowBytes; x += 3) {
+                row[x] = source[x + 2];
+                row[x + 1] = source[x + 1];
+                row[x + 2] = source[x];
+            }
         }
-        JSAMPROW rows[1] = {row};
+        JSAMPROW rows[1] = {row ? row : const_cast<JSAMPROW>(source)};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -87,8 +91,9 @@ bool CompressGuarded(const uint8_t* pixels, int width, int height, int quality, 
 
 }  // namespace
 
-bool CompressJpegBgr24(const uint8_t* pixels, int width, int height, int quality, JpegSink sink) {
+bool CompressJpeg24(const uint8_t* pixels, int width, int height, JpegPixels order, int quality,
+                    const JpegSink& sink) {
     if (!pixels || width <= 0 || height <= 0 || !sink) return false;
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-    return CompressGuarded(pixels, width, height, quality, sink, row.data());
+    std::vector<JSAMPLE> row(order == JpegPixels::Bgr ? static_cast<size_t>(width) * 3 : 0);
+    return CompressGuarded(pixels, width, height, quality, &sink, row.empty() ? nullptr : row.data());
 }
